@@ -1,0 +1,175 @@
+#pragma once
+
+#include "Reglages.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace saturateur
+{
+
+// The oversampled saturation engine. preparer() runs on the message thread (or the
+// auto-setting worker) and is the only call that allocates; traiter() runs on the audio
+// thread (or the worker owning this instance) and never allocates, locks or throws.
+class Moteur
+{
+public:
+    // One linear-phase half-band stage of the oversampling chain (2x up, 2x down).
+    struct Etage
+    {
+        struct Etat
+        {
+            std::vector<float> montee;   // 4K + 4, double-written
+            std::vector<float> descente; // 4K + 4, double-written
+            std::vector<float> impaires; // 2K + 4, double-written
+            int posMontee = 0;
+            int posDescente = 0;
+            int posImpaire = 0;
+        };
+
+        int k = 0;                // half-length K: 4K + 3 taps at the doubled rate
+        std::vector<float> coefs; // K + 1 distinct non-zero taps, times 2
+        Etat etats[2];
+
+        // Designs the Kaiser-windowed half-band and sizes and zeroes both states.
+        void concevoir(int demiLongueur, double attenuationDb);
+        void remettreAZero() noexcept;
+        // n samples in, 2n out.
+        void monter(int canal, const float* entree, float* sortie, int n) noexcept;
+        // 2n samples in, n out.
+        void descendre(int canal, const float* entree, float* sortie, int n) noexcept;
+    };
+
+    struct Biquad
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    };
+
+    // The colouring filters of one style, and their states per channel.
+    struct BancStyle
+    {
+        enum
+        {
+            Pre,
+            Emphase1,
+            Emphase2,
+            Desemphase1,
+            Desemphase2,
+            Couleur1,
+            Couleur2,
+            NbFiltres
+        };
+        Biquad filtres[NbFiltres];
+        bool actifPre = false, actifEmphase1 = false, actifEmphase2 = false, actifCouleur1 = false,
+             actifCouleur2 = false;
+        double etats[NbFiltres][2][2] = {};
+    };
+
+    struct Ponderation
+    {
+        Biquad etages[2];              // shelf, high-pass
+        double etats[2][2][2][2] = {}; // signal (dry, wet), stage, channel, two values
+    };
+
+    struct PasseBas
+    {
+        Biquad coefs;
+        double etats[2][2][2][2] = {}; // signal (added, dry), section, channel, two values
+    };
+
+    static constexpr int TRANCHE = 32;
+
+    Moteur() = default;
+
+    void preparer(double frequenceEchantillonnage, int nbCanaux, int facteurDemande, int inutilise);
+    void traiter(float* const* canauxAudio, int nbCanaux, int n, const Reglages& r,
+                 float* ajoutSortie) noexcept;
+
+    // 1. Measurements read (and zeroed) by the owner after traiter().
+    double energieAjout = 0.0, energieSec = 0.0;
+    // 2.
+    double frequence = 48000.0;
+    // 3.
+    int canaux = 2, facteur = 16, nbEtages = 4, latence = 1, retardHaut = 0;
+    // 4.
+    std::vector<Etage> etages;
+    // 5.
+    double tempsLissage = 0.005, coefLissage = 1.0;
+    // 6.
+    double coefSonie = 1.0, coefCorrection = 1.0, coefContinu = 1.0, coefAttaque = 1.0,
+           coefRelache = 1.0;
+    // 7. drive, caractere, ton, coupe (octaves above 10 Hz), sortie (dB), mix (0..1), autoGain
+    enum
+    {
+        Drive,
+        Caractere,
+        Ton,
+        Coupe,
+        Sortie,
+        Mix,
+        AutoGain,
+        NbReglages
+    };
+    double courant[NbReglages] = {25.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0};
+    double cible[NbReglages] = {25.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0};
+    // 8.
+    bool enMouvement = false, aligner = true, pret = false, premiereTranche = true;
+    // 9.
+    int styleSortant = 0, styleCourant = 0, styleCible = 0;
+    // 10.
+    double fondu = 1.0, pasFondu = 1.0;
+    // 11.
+    double driveConcu = -1.0, coupeConcue = -1.0, tonConcu = -1e9;
+    // 12.-14.
+    BancStyle bancs[6];
+    Ponderation ponderation;
+    PasseBas passeBas;
+    // 15. Low-cut state-variable filter.
+    double amortissement = 1.4142135623730951, a1 = 1.0, a2 = 0.0, a3 = 0.0;
+    double ic1[2] = {}, ic2[2] = {};
+    // 16. Tilt.
+    double gainTon = 1.0, gainTonAvant = 1.0, coefTon = 0.0;
+    double etatTon[2] = {};
+    // 17.
+    double continu[2] = {}, niveau[2] = {};
+    double sonieSeche = 0.0, sonieHumide = 0.0, correctionDb = 0.0, gainAutoDb = 0.0;
+    // 18. [slot][channel]; slot 0 = outgoing style, slot 1 = current style.
+    double phaseBit[2][2] = {{1.0, 1.0}, {1.0, 1.0}};
+    float biaisAvant[2][2] = {};
+    float tenueBit[2][2] = {};
+    // 19.
+    std::vector<float> retardSec[2], retardGrave[2], retardReference[2], retardHautLigne[2];
+    // 20.
+    int posRetard = 0, posHaut = 0;
+    std::int64_t compteur = 0;
+    // 21.
+    std::vector<float> travail[2];
+    // 22. Per-slice arrays.
+    float entreeCourbe[2][TRANCHE] = {}, humide[2][TRANCHE] = {}, sec[2][TRANCHE] = {},
+          grave[2][TRANCHE] = {}, reference[2][TRANCHE] = {}, enveloppe[2][TRANCHE] = {};
+    double ajout[TRANCHE] = {}, fonduEch[TRANCHE] = {}, dosageCoupe[TRANCHE] = {},
+           gainSortieEch[TRANCHE] = {}, mixEch[TRANCHE] = {}, autoEch[TRANCHE] = {};
+    float gainDrive[2][TRANCHE + 1] = {}, inverseDrive[2][TRANCHE + 1] = {};
+    float biaisEch[2][TRANCHE] = {};
+    double caractereEch[TRANCHE] = {};
+    float pasBit[2][TRANCHE] = {}, rapportBit[2][TRANCHE] = {};
+    enum
+    {
+        CK,
+        CN1,
+        CN2,
+        CN3
+    };
+    float constantesCourbe[2][4][2][TRANCHE] = {}; // slot, kind, channel, sample
+    // 23.
+    double driveCache[2] = {-1.0, -1.0}, gainCache[2] = {1.0, 1.0};
+    int styleCache[2] = {-1, -1};
+
+private:
+    void tranche(float* const* canauxAudio, int nbCanaux, int n, float* ajoutSortie) noexcept;
+    void constantes(int slot, int style, int canal, int n) noexcept;
+    void appliquerCourbe(int slot, int style, int canal, const float* entree, float* sortie, int n,
+                         bool ajouter) noexcept;
+};
+
+} // namespace saturateur
