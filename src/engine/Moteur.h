@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Reglages.h"
+#include "Styles.h"
 
 #include <cstdint>
 #include <vector>
@@ -40,10 +41,7 @@ public:
         void descendre(int canal, const float* entree, float* sortie, int n) noexcept;
     };
 
-    struct Biquad
-    {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    };
+    using Biquad = saturateur::Biquad;
 
     // The colouring filters of one style, and their states per channel.
     struct BancStyle
