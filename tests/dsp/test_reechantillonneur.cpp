@@ -139,7 +139,7 @@ TEST(Reechantillonneur, RepliementAttenue)
     for (size_t d = 500; d < y.size(); ++d)
         energie += static_cast<double>(y[d]) * y[d];
     const double rms = std::sqrt(energie / (y.size() - 500));
-    EXPECT_LT(20.0 * std::log10(rms / std::sqrt(0.5)), -60.0);
+    EXPECT_LT(20.0 * std::log10(rms / std::sqrt(0.5)), -70.0);
 }
 
 } // namespace

@@ -1,0 +1,201 @@
+#include "Analyseur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tolvren
+{
+namespace
+{
+
+constexpr double MOINS_INFINI = -std::numeric_limits<double>::infinity();
+
+double sonieDuBloc(double z)
+{
+    return 10.0 * std::log10(std::max(z, 1e-20)) - 0.691;
+}
+
+// 10 log10 of a ratio raised to at least 1e-20; 0 / 0 stays NaN.
+double part(double numerateur, double denominateur)
+{
+    const double r = numerateur / denominateur;
+    if (std::isnan(r))
+        return r;
+    return 10.0 * std::log10(std::max(r, 1e-20));
+}
+
+double auMoins(double v, double plancher)
+{
+    return v > plancher ? v : plancher; // NaN gives the floor
+}
+
+double centile(const std::vector<double>& tries, double q)
+{
+    const double pos = q * static_cast<double>(tries.size() - 1);
+    const auto bas = static_cast<size_t>(std::floor(pos));
+    const auto haut = static_cast<size_t>(std::ceil(pos));
+    return tries[bas] + (tries[haut] - tries[bas]) * (pos - static_cast<double>(bas));
+}
+
+constexpr double BANDES[6][2] = {{20.0, 60.0},    {60.0, 150.0},    {150.0, 400.0},
+                                 {400.0, 2000.0}, {2000.0, 6000.0}, {6000.0, 14000.0}};
+
+} // namespace
+
+void Analyseur::fft(std::vector<double>& x, std::vector<double>& y) const
+{
+    const size_t taille = x.size();
+    if (taille < 2 || y.size() < taille || (taille & (taille - 1)) != 0 || taille > cosinus.size())
+        return;
+    for (size_t i = 1, j = 0; i < taille; ++i)
+    {
+        size_t bit = taille >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+        {
+            std::swap(x[i], x[j]);
+            std::swap(y[i], y[j]);
+        }
+    }
+    for (size_t n = 1; n < taille; n *= 2)
+        for (size_t i = 0; i < n; ++i)
+        {
+            const double c = cosinus[n - 1 + i];
+            const double s = sinus[n - 1 + i];
+            for (size_t e = i; e < taille; e += 2 * n)
+            {
+                const double tr = x[e + n] * c - y[e + n] * s;
+                const double ti = x[e + n] * s + y[e + n] * c;
+                x[e + n] = x[e] - tr;
+                y[e + n] = y[e] - ti;
+                x[e] += tr;
+                y[e] += ti;
+            }
+        }
+}
+
+std::pair<double, std::vector<int>> Analyseur::gating(const std::vector<double>& blocs,
+                                                      double porteRelative) const
+{
+    std::vector<int> absolus;
+    double somme = 0.0;
+    for (size_t i = 0; i < blocs.size(); ++i)
+        if (sonieDuBloc(blocs[i]) > -70.0)
+        {
+            absolus.push_back(static_cast<int>(i));
+            somme += blocs[i];
+        }
+    if (absolus.empty())
+        return {MOINS_INFINI, {}};
+    const double l1 = sonieDuBloc(somme / static_cast<double>(absolus.size()));
+
+    std::vector<int> gardes;
+    double sommeGardes = 0.0;
+    for (const int i : absolus)
+        if (sonieDuBloc(blocs[i]) > l1 + porteRelative)
+        {
+            gardes.push_back(i);
+            sommeGardes += blocs[i];
+        }
+    if (gardes.empty())
+        return {l1, std::move(absolus)};
+    return {sonieDuBloc(sommeGardes / static_cast<double>(gardes.size())), std::move(gardes)};
+}
+
+Mesures Analyseur::mesures() const
+{
+    Mesures m;
+    m.duree = static_cast<double>(compte) / frequenceAnalyse;
+    m.stereo = canaux == 2 && sommeCote2 / std::max(sommeMilieu2, 1e-20) >= 1e-7;
+    m.largeur = m.stereo ? part(sommeCote2, sommeMilieu2) : MOINS_INFINI;
+    m.correlation = canaux == 2 ? sommeGD / std::sqrt(std::max(sommeG2 * sommeD2, 1e-20)) : 1.0;
+
+    m.integree = gating(blocsMomentanes, -10.0).first;
+
+    const std::vector<int> gardes = gating(blocsCourts, -20.0).second;
+    if (gardes.size() < 5)
+        m.lra = std::numeric_limits<double>::quiet_NaN();
+    else
+    {
+        std::vector<double> sonies;
+        sonies.reserve(gardes.size());
+        for (const int i : gardes)
+            sonies.push_back(sonieDuBloc(blocsCourts[i]));
+        std::sort(sonies.begin(), sonies.end());
+        m.lra = centile(sonies, 0.95) - centile(sonies, 0.10);
+    }
+
+    m.courtTerme = blocsCourts.empty() ? MOINS_INFINI : sonieDuBloc(blocsCourts.back());
+    m.momentanee = blocsMomentanes.empty() ? MOINS_INFINI : sonieDuBloc(blocsMomentanes.back());
+    m.crete = 20.0 * std::log10(std::max(crete, 1e-20));
+    m.plr = m.crete - m.integree;
+
+    m.stereoGraves = -40.0;
+    if (trames > 0)
+    {
+        const int N = tailleFft;
+        const double fs = frequenceAnalyse;
+        const auto casier = [&](double f)
+        { return static_cast<int>(std::floor(f * N / fs + 0.5)); };
+        const auto debut = [&](double f) { return std::max(1, casier(f)); };
+        const auto fin = [&](double f) { return std::min(N / 2 - 1, casier(f)); };
+        const double t = static_cast<double>(trames);
+        const auto somme = [&](const std::vector<double>& p, int de, int a)
+        {
+            double s = 0.0;
+            for (int k = de; k <= a; ++k)
+                s += p[k] / t;
+            return s;
+        };
+        const bool deux = canaux == 2;
+
+        double energies[6];
+        double total = 0.0;
+        for (int b = 0; b < 6; ++b)
+        {
+            energies[b] = somme(puissanceMilieu, debut(BANDES[b][0]), fin(BANDES[b][1]));
+            total += energies[b];
+        }
+        m.bandesValides = total > 0.0;
+        for (int b = 0; b < 6; ++b)
+            m.bandes[b] = auMoins(part(energies[b], total), -40.0);
+
+        double tout = somme(puissanceMilieu, 0, N / 2 - 1);
+        if (deux)
+            tout += somme(puissanceCote, 0, N / 2 - 1);
+        m.spectreValide = tout > 0.0;
+
+        if (deux)
+        {
+            const int de = debut(BANDES[0][0]), a = fin(BANDES[1][1]);
+            m.stereoGraves =
+                part(somme(puissanceCote, de, a), std::max(somme(puissanceMilieu, de, a), 1e-20));
+            for (int b = 0; b < 6; ++b)
+            {
+                const int d = debut(BANDES[b][0]), f = fin(BANDES[b][1]);
+                m.stereoBandes[b] = auMoins(
+                    part(somme(puissanceCote, d, f), std::max(somme(puissanceMilieu, d, f), 1e-30)),
+                    -60.0);
+            }
+            m.stereoBandesValides = m.bandesValides;
+        }
+
+        const auto partDe = [&](int de, int a)
+        {
+            double s = somme(puissanceMilieu, de, a);
+            if (deux)
+                s += somme(puissanceCote, de, a);
+            return part(s, tout);
+        };
+        m.partBasMedium = partDe(debut(200.0), fin(500.0));
+        m.partPresence = partDe(debut(BANDES[4][0]), fin(5000.0));
+    }
+
+    m.valide = !blocsMomentanes.empty() && std::isfinite(m.integree);
+    return m;
+}
+
+} // namespace tolvren
