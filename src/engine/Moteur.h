@@ -168,6 +168,27 @@ private:
     void constantes(int slot, int style, int canal, int n) noexcept;
     void appliquerCourbe(int slot, int style, int canal, const float* entree, float* sortie, int n,
                          bool ajouter) noexcept;
+
+    // The steps of one slice (MoteurTraiter.cpp, MoteurSignal.cpp, MoteurCourbes.cpp).
+    void reinitialiser() noexcept;
+    void bordDeGrille() noexcept;
+    void reglagesParEchantillon(int n) noexcept;
+    void entree(const float* x, int canal, int n) noexcept;
+    void courbes(int canal, int n, bool fonduEnCours) noexcept;
+    void cheminHumide(int canal, int n) noexcept;
+    void sortie(float* const* canauxAudio, int nbCanaux, int n, float* ajoutSortie) noexcept;
+    void nettoyer() noexcept;
+
+    // Per-sample values that need pow or exp are recomputed only when their inputs change.
+    struct Memo
+    {
+        double sortie = 0.0, gainSortie = 1.0;
+        double coupe = 0.0, dosage = 0.0;
+        double drive[2] = {-1.0, -1.0}, caractere[2] = {0.0, 0.0};
+        int style[2] = {-1, -1};
+        float pas[2] = {}, rapport[2] = {};
+    };
+    Memo memo;
 };
 
 } // namespace saturateur

@@ -5,6 +5,33 @@
 namespace saturateur
 {
 
+namespace
+{
+
+constexpr double PI = 3.14159265358979323846;
+
+// ITU-R BS.1770 K-weighting, designed for fs by the bilinear transform.
+void ponderationK(Biquad& plateau, Biquad& passeHaut, double fs)
+{
+    {
+        const double f0 = 1681.974450955533, vh = 1.5848647011308556, vb = 1.2587209302325617,
+                     q = 0.7071752369554196;
+        const double K = std::tan(PI * f0 / fs);
+        const double a0 = 1.0 + K / q + K * K;
+        plateau = {(vh + vb * K / q + K * K) / a0, 2.0 * (K * K - vh) / a0,
+                   (vh - vb * K / q + K * K) / a0, 2.0 * (K * K - 1.0) / a0,
+                   (1.0 - K / q + K * K) / a0};
+    }
+    {
+        const double f0 = 38.13547087602444, q = 0.5003270373238773;
+        const double K = std::tan(PI * f0 / fs);
+        const double a0 = 1.0 + K / q + K * K;
+        passeHaut = {1.0, -2.0, 1.0, 2.0 * (K * K - 1.0) / a0, (1.0 - K / q + K * K) / a0};
+    }
+}
+
+} // namespace
+
 // Message thread (processor) or the auto-setting worker (its own engine). Allocates.
 void Moteur::preparer(double frequenceEchantillonnage, int nbCanaux, int facteurDemande, int)
 {
@@ -27,6 +54,7 @@ void Moteur::preparer(double frequenceEchantillonnage, int nbCanaux, int facteur
     for (int i = 0; i < nbEtages; ++i)
         etages[static_cast<size_t>(i)].concevoir(K_ETAGES[i], ATTENUATION[i]);
 
+    // Whole chain delay, up and down, in top-rate samples, padded to whole host samples.
     int total = 0;
     for (int i = 0; i < nbEtages; ++i)
         total += (facteur >> (i + 1)) * (4 * K_ETAGES[i] + 2);
@@ -46,13 +74,99 @@ void Moteur::preparer(double frequenceEchantillonnage, int nbCanaux, int facteur
         travail[c].assign(static_cast<size_t>(facteur * TRANCHE), 0.0f);
     }
 
-    posRetard = 0;
-    posHaut = 0;
-    compteur = 0;
-    energieAjout = energieSec = 0.0;
-    aligner = true;
-    premiereTranche = true;
+    const double fs = frequence;
+    if (tempsLissage > 0.0)
+    {
+        coefLissage = 1.0 - std::exp(-1.0 / (tempsLissage * fs));
+        pasFondu = 1.0 / std::fmax(0.03 * fs, 1.0);
+    }
+    else
+    {
+        coefLissage = 1.0;
+        pasFondu = 1.0;
+    }
+    coefSonie = 1.0 - std::exp(-1.0 / (0.8 * fs));
+    coefCorrection = 1.0 - std::exp(-1.0 / (0.15 * fs));
+    coefContinu = 1.0 - std::exp(-2.0 * PI * 3.0 / fs);
+    coefAttaque = 1.0 - std::exp(-1.0 / (0.01 * fs));
+    coefRelache = 1.0 - std::exp(-1.0 / (0.08 * fs));
+
+    ponderationK(ponderation.etages[0], ponderation.etages[1], fs);
+
+    {
+        const double f = std::fmin(0.42 * fs, 20000.0);
+        const double w = 2.0 * PI * f / fs, cw = std::cos(w), alpha = std::sin(w) / std::sqrt(2.0);
+        const double b = (1.0 - cw) / (1.0 + alpha);
+        passeBas.coefs = {b / 2.0, b, b / 2.0, -2.0 * cw / (1.0 + alpha),
+                          (1.0 - alpha) / (1.0 + alpha)};
+    }
+
+    for (int style = 0; style < NB_STYLES; ++style)
+    {
+        BancStyle& banc = bancs[style];
+        const Emphases e = emphasesDuStyle(style, fs);
+        banc.filtres[BancStyle::Emphase1] = e.emphase1;
+        banc.filtres[BancStyle::Emphase2] = e.emphase2;
+        banc.filtres[BancStyle::Desemphase1] = inverse(e.emphase1);
+        banc.filtres[BancStyle::Desemphase2] = inverse(e.emphase2);
+        banc.actifEmphase1 = e.actif1;
+        banc.actifEmphase2 = e.actif2;
+    }
+
     pret = true;
+    reinitialiser();
+}
+
+// Back to silence: every state, delay line and position; settings jump on the next block.
+void Moteur::reinitialiser() noexcept
+{
+    for (BancStyle& banc : bancs)
+        for (auto& filtre : banc.etats)
+            for (auto& canal : filtre)
+                canal[0] = canal[1] = 0.0;
+    for (auto& signal : ponderation.etats)
+        for (auto& etage : signal)
+            for (auto& canal : etage)
+                canal[0] = canal[1] = 0.0;
+    for (auto& signal : passeBas.etats)
+        for (auto& section : signal)
+            for (auto& canal : section)
+                canal[0] = canal[1] = 0.0;
+    for (int c = 0; c < 2; ++c)
+    {
+        ic1[c] = ic2[c] = etatTon[c] = continu[c] = niveau[c] = 0.0;
+        for (auto* ligne : {&retardSec[c], &retardGrave[c], &retardReference[c],
+                            &retardHautLigne[c], &travail[c]})
+            for (float& v : *ligne)
+                v = 0.0f;
+    }
+    for (Etage& e : etages)
+        e.remettreAZero();
+    posRetard = posHaut = 0;
+    compteur = 0;
+    for (int slot = 0; slot < 2; ++slot)
+        for (int c = 0; c < 2; ++c)
+        {
+            phaseBit[slot][c] = 1.0;
+            biaisAvant[slot][c] = 0.0f;
+            tenueBit[slot][c] = 0.0f;
+        }
+    gainTon = gainTonAvant = 1.0;
+    sonieSeche = sonieHumide = correctionDb = gainAutoDb = 0.0;
+    fondu = 1.0;
+    enMouvement = false;
+    aligner = true;
+    driveConcu = -1.0;
+    coupeConcue = -1.0;
+    tonConcu = -1e9;
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        driveCache[slot] = -1.0;
+        styleCache[slot] = -1;
+    }
+    memo = Memo{};
+    premiereTranche = true;
+    energieAjout = energieSec = 0.0;
 }
 
 } // namespace saturateur

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+
+namespace saturateur
+{
+
+struct RechercheDrive
+{
+    double drive = 0.0;         // 0..100, a multiple of 0.5
+    double saturation = -200.0; // measured saturation at that drive, dB
+    bool driveMax = false;      // even Drive 100 stays under the target
+};
+
+// Finds the Drive whose measured saturation mesure(drive) reaches the target: Drive 100 when
+// even that stays under it; otherwise the ends are checked and an eleven-step bisection runs on
+// a rising or a falling curve. mesure is called at most fifteen times.
+RechercheDrive chercherDrive(double cible, const std::function<double(double)>& mesure);
+
+} // namespace saturateur
