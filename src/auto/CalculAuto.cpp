@@ -8,6 +8,7 @@
 #include "SaturationMesuree.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace saturateur
 {
@@ -42,7 +43,10 @@ std::pair<int, bool> choisirProfil(int famille, const tolvren::Mesures& m,
 Analyse analyser(const tolvren::Passage& passage, double sampleRate, const std::string& nomPiste)
 {
     Analyse a;
-    if (passage.longueur < static_cast<int>(0.5 * sampleRate))
+    // Under half a second (truncated to whole samples) is refused; a rate that is not a number
+    // refuses nothing rather than converting NaN to an integer.
+    const double moitie = std::isfinite(sampleRate) ? std::trunc(0.5 * sampleRate) : 0.0;
+    if (passage.longueur < moitie)
     {
         a.erreur = "je n'ai pas assez entendu : relance la lecture";
         return a;
