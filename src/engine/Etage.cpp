@@ -57,6 +57,8 @@ void Moteur::Etage::concevoir(int demiLongueur, double attenuationDb)
     for (int m = 0; m <= k; ++m)
         coefs[static_cast<size_t>(m)] = static_cast<float>(2.0 * h[static_cast<size_t>(2 * m)]);
 
+    lineaire.assign(static_cast<size_t>(2 * k + 2 + MAX_BLOC), 0.0f);
+    impairesLineaire.assign(static_cast<size_t>(k + 2 + MAX_BLOC), 0.0f);
     for (Etat& e : etats)
     {
         e.montee.assign(static_cast<size_t>(4 * k + 4), 0.0f);
@@ -80,7 +82,7 @@ void Moteur::Etage::remettreAZero() noexcept
     }
 }
 
-void Moteur::Etage::monter(int canal, const float* entree, float* sortie, int n) noexcept
+void Moteur::Etage::monterDirect(int canal, const float* entree, float* sortie, int n) noexcept
 {
     Etat& e = etats[canal];
     const int L = 2 * k + 2;
@@ -103,7 +105,7 @@ void Moteur::Etage::monter(int canal, const float* entree, float* sortie, int n)
     e.posMontee = p;
 }
 
-void Moteur::Etage::descendre(int canal, const float* entree, float* sortie, int n) noexcept
+void Moteur::Etage::descendreDirect(int canal, const float* entree, float* sortie, int n) noexcept
 {
     Etat& e = etats[canal];
     const int L = 2 * k + 2;
@@ -132,6 +134,124 @@ void Moteur::Etage::descendre(int canal, const float* entree, float* sortie, int
     }
     e.posDescente = p;
     e.posImpaire = q;
+}
+
+namespace
+{
+
+// s[i] = sum over m = 0..k, increasing, of c[m] (w[i + L - 1 - m] + w[i + m]), L = 2k + 2:
+// the symmetric half-band sum of the window w[i .. i + L - 1], oldest first. Eight outputs
+// at a time so that the compiler keeps them in vector registers; per output the operations
+// and their order are those of the sample-by-sample form.
+void sommesSymetriques(const float* w, const float* c, int k, float* s, int n) noexcept
+{
+    const int L = 2 * k + 2;
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        float acc[8] = {};
+        for (int m = 0; m <= k; ++m)
+        {
+            const float cm = c[m];
+            const float* recent = w + i + L - 1 - m;
+            const float* ancien = w + i + m;
+            for (int l = 0; l < 8; ++l)
+                acc[l] += cm * (recent[l] + ancien[l]);
+        }
+        for (int l = 0; l < 8; ++l)
+            s[i + l] = acc[l];
+    }
+    for (; i < n; ++i)
+    {
+        float acc = 0.0f;
+        for (int m = 0; m <= k; ++m)
+            acc += c[m] * (w[i + L - 1 - m] + w[i + m]);
+        s[i] = acc;
+    }
+}
+
+// Copies the last `taille - 1` values of a double-written ring (write position p) oldest first.
+void historique(const float* anneau, int p, int taille, float* dest) noexcept
+{
+    for (int j = 0; j < taille - 1; ++j)
+        dest[j] = anneau[p + 1 + j];
+}
+
+// Writes the block's values into the ring as the sample-by-sample form would have, and
+// returns the new write position.
+int reecrire(float* anneau, int p, int taille, const float* valeurs, int n) noexcept
+{
+    const int debut = n > taille ? n - taille : 0;
+    int q = (p + debut) % taille;
+    for (int j = debut; j < n; ++j)
+    {
+        anneau[q] = valeurs[j];
+        anneau[q + taille] = valeurs[j];
+        if (++q == taille)
+            q = 0;
+    }
+    return q;
+}
+
+} // namespace
+
+void Moteur::Etage::monter(int canal, const float* entree, float* sortie, int n) noexcept
+{
+    const int L = 2 * k + 2;
+    Etat& e = etats[canal];
+    float* w = lineaire.data();
+    while (n > 0)
+    {
+        const int bloc = n < MAX_BLOC ? n : MAX_BLOC;
+        // After the write at p and the step, b[p .. p + L - 1] are the last L inputs; the
+        // window of the next input needs the last L - 1 of them.
+        historique(e.montee.data(), e.posMontee, L, w);
+        for (int j = 0; j < bloc; ++j)
+            w[L - 1 + j] = entree[j];
+        float paires[MAX_BLOC];
+        sommesSymetriques(w, coefs.data(), k, paires, bloc);
+        for (int j = 0; j < bloc; ++j)
+        {
+            sortie[2 * j] = paires[j];
+            sortie[2 * j + 1] = w[j + L - 1 - k];
+        }
+        e.posMontee = reecrire(e.montee.data(), e.posMontee, L, entree, bloc);
+        entree += bloc;
+        sortie += 2 * bloc;
+        n -= bloc;
+    }
+}
+
+void Moteur::Etage::descendre(int canal, const float* entree, float* sortie, int n) noexcept
+{
+    const int L = 2 * k + 2;
+    const int M = k + 2;
+    Etat& e = etats[canal];
+    float* w = lineaire.data();
+    float* d = impairesLineaire.data();
+    while (n > 0)
+    {
+        const int bloc = n < MAX_BLOC ? n : MAX_BLOC;
+        historique(e.descente.data(), e.posDescente, L, w);
+        // The odd inputs K + 1 steps back: d[q + 1 .. q + K + 1] before this block's writes.
+        historique(e.impaires.data(), e.posImpaire, M, d);
+        float impaires[MAX_BLOC];
+        for (int j = 0; j < bloc; ++j)
+        {
+            w[L - 1 + j] = entree[2 * j];
+            impaires[j] = entree[2 * j + 1];
+            d[M - 1 + j] = impaires[j];
+        }
+        float paires[MAX_BLOC];
+        sommesSymetriques(w, coefs.data(), k, paires, bloc);
+        for (int j = 0; j < bloc; ++j)
+            sortie[j] = (paires[j] + d[j]) * 0.5f;
+        e.posDescente = reecrire(e.descente.data(), e.posDescente, L, w + L - 1, bloc);
+        e.posImpaire = reecrire(e.impaires.data(), e.posImpaire, M, impaires, bloc);
+        entree += 2 * bloc;
+        sortie += bloc;
+        n -= bloc;
+    }
 }
 
 } // namespace saturateur

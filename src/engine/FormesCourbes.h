@@ -4,6 +4,7 @@
 // For an input x, drive gain g, inverse gain h = 1/g and the per-sample constants they
 // equal (Styles.h) (F(g x + k) - F(k)) / (g F'(k)). Audio thread; inline for the loops.
 
+#include <bit>
 #include <cmath>
 
 namespace saturateur::formes
@@ -64,23 +65,18 @@ inline float warm(float x, float g, float h, const Constantes& c) noexcept
     return h * t / (1.0f + c.n1 * t);
 }
 
-// a: Tube's bias for this sub-sample.
+// a: Tube's bias for this sub-sample. All three cases are computed and one is selected,
+// which lets the compiler run the loop in vector registers.
 inline float tube(float x, float g, float h, float a) noexcept
 {
     const float u = g * x;
     const float v = a + u;
     const float rv = std::sqrt(v * v + 1.0f);
-    float y;
-    if (a <= 0.000001f)
-        y = u / rv;
-    else
-    {
-        const float ra = std::sqrt(a * a + 1.0f);
-        if (v >= 0.0f)
-            y = u * (u + 2.0f * a) / (rv * ra * (a * rv + v * ra));
-        else
-            y = v / rv - a / ra;
-    }
+    const float ra = std::sqrt(a * a + 1.0f);
+    const float sansBiais = u / rv;
+    const float positif = u * (u + 2.0f * a) / (rv * ra * (a * rv + v * ra));
+    const float negatif = v / rv - a / ra;
+    const float y = a <= 0.000001f ? sansBiais : (v >= 0.0f ? positif : negatif);
     const float a2 = a * a + 1.0f;
     return y * (a2 * std::sqrt(a2)) * h;
 }
@@ -100,6 +96,53 @@ inline float fuzz(float x, float g, float h, const Constantes& c) noexcept
 {
     const float a = g * x, k = c.k;
     const float t = std::tanh(((a * a + 3.0f * a * k + 3.0f * k * k) * 0.25f + 1.0f) * a);
+    return h * c.n3 * t / (1.0f + c.n1 * t);
+}
+
+// tanh in single precision without library calls, so that the curve loops vectorise:
+// tanh|x| = e / (e + 2) with e = expm1(2|x|), expm1 by Cody-Waite reduction and a degree-7
+// polynomial. Within a few units in the last place of std::tanh; odd; exactly 0 at 0; NaN
+// stays NaN.
+inline float tanhRapide(float x) noexcept
+{
+    float a = x < 0.0f ? -x : x;
+    a = a > 9.0f ? 9.0f : a; // tanh(9) is 1 in float
+    const float d = 2.0f * a;
+    // k = round(d / ln 2) by the 1.5 * 2^23 trick (d <= 18, far inside its range).
+    float k = (d * 1.44269504088896341f + 12582912.0f) - 12582912.0f;
+    k = k == k ? k : 0.0f; // NaN: keep the integer conversion defined; r carries the NaN
+    const float r = (d - k * 0.693145751953125f) - k * 1.428606765330187045e-06f;
+    const float p =
+        r +
+        r * r *
+            (0.5f +
+             r * (1.6666667163e-01f +
+                  r * (4.1666667908e-02f +
+                       r * (8.3333337680e-03f + r * (1.3888889225e-03f + r * 1.9841270114e-04f)))));
+    const int ki = static_cast<int>(k);
+    const float deuxK = std::bit_cast<float>((ki + 127) << 23);
+    const float e = deuxK * p + (deuxK - 1.0f);
+    const float t = e / (e + 2.0f);
+    return x < 0.0f ? -t : t;
+}
+
+// The same forms with tanhRapide: what the engine runs.
+inline float warmRapide(float x, float g, float h, const Constantes& c) noexcept
+{
+    const float t = tanhRapide(g * x);
+    return h * t / (1.0f + c.n1 * t);
+}
+
+inline float tapeRapide(float x, float g, float h, const Constantes& c) noexcept
+{
+    const float l = tanhRapide(phi(g * x + c.k) - c.n2);
+    return h * c.n3 * l / (1.0f + c.n1 * l);
+}
+
+inline float fuzzRapide(float x, float g, float h, const Constantes& c) noexcept
+{
+    const float a = g * x, k = c.k;
+    const float t = tanhRapide(((a * a + 3.0f * a * k + 3.0f * k * k) * 0.25f + 1.0f) * a);
     return h * c.n3 * t / (1.0f + c.n1 * t);
 }
 

@@ -32,13 +32,22 @@ public:
         std::vector<float> coefs; // K + 1 distinct non-zero taps, times 2
         Etat etats[2];
 
+        // Most input samples one block call handles at once (longer calls are split).
+        static constexpr int MAX_BLOC = 512;
+        // Scratch for the block forms: the window history followed by the block, linear.
+        std::vector<float> lineaire, impairesLineaire;
+
         // Designs the Kaiser-windowed half-band and sizes and zeroes both states.
         void concevoir(int demiLongueur, double attenuationDb);
         void remettreAZero() noexcept;
-        // n samples in, 2n out.
+        // n samples in, 2n out. Several outputs at a time over a linear copy of the window:
+        // the same sums in the same order as monterDirect, hence the same bits and states.
         void monter(int canal, const float* entree, float* sortie, int n) noexcept;
-        // 2n samples in, n out.
+        // 2n samples in, n out; likewise equal to descendreDirect.
         void descendre(int canal, const float* entree, float* sortie, int n) noexcept;
+        // The sample-by-sample forms on the double-written delay lines.
+        void monterDirect(int canal, const float* entree, float* sortie, int n) noexcept;
+        void descendreDirect(int canal, const float* entree, float* sortie, int n) noexcept;
     };
 
     using Biquad = saturateur::Biquad;

@@ -111,9 +111,13 @@ void Moteur::constantes(int slot, int style, int canal, int n) noexcept
 namespace
 {
 
-template <typename Forme>
+// One slot's curve at the top rate. For each base sample i, `fabrique(i)` gives the curve with
+// that sample's constants; the drive gain and its inverse glide linearly over the sub-samples
+// and reach the base sample's value on its last one. The inner loop has no branch and no call,
+// so the compiler runs it in vector registers.
+template <bool Ajouter, typename Fabrique>
 void courbeStyle(const float* entree, float* sortie, int n, int facteur, const float* poids,
-                 const float* gains, const float* inverses, bool ajouter, Forme forme) noexcept
+                 const float* gains, const float* inverses, Fabrique fabrique) noexcept
 {
     const float pasT = 1.0f / static_cast<float>(facteur);
     for (int i = 0; i < n; ++i)
@@ -123,24 +127,115 @@ void courbeStyle(const float* entree, float* sortie, int n, int facteur, const f
         float* y = sortie + i * facteur;
         if (w == 0.0f)
         {
-            if (!ajouter)
+            if (!Ajouter)
                 for (int j = 0; j < facteur; ++j)
                     y[j] = 0.0f;
             continue;
         }
-        const float g0 = gains[i], g1 = gains[i + 1], h0 = inverses[i], h1 = inverses[i + 1];
+        const float g0 = gains[i], dg = gains[i + 1] - gains[i];
+        const float h0 = inverses[i], dh = inverses[i + 1] - inverses[i];
+        const auto forme = fabrique(i);
         for (int j = 0; j < facteur; ++j)
         {
             const float t = static_cast<float>(j + 1) * pasT;
-            const float g = g0 + (g1 - g0) * t;
-            const float h = h0 + (h1 - h0) * t;
-            const float v = w * forme(i, t, x[j], g, h);
-            if (ajouter)
+            const float v = w * forme(t, x[j], g0 + dg * t, h0 + dh * t);
+            if (Ajouter)
                 y[j] += v;
             else
                 y[j] = v;
         }
     }
+}
+
+template <bool Ajouter>
+void courbeSelonStyle(int style, const float* entree, float* sortie, int n, int facteur,
+                      const float* poids, const float* gains, const float* inverses,
+                      const float* const* cst, float biaisAvant) noexcept
+{
+    const float *ks = cst[0], *n1 = cst[1], *n2 = cst[2], *n3 = cst[3];
+    auto constantes = [=](int i) { return formes::Constantes{ks[i], n1[i], n2[i], n3[i]}; };
+    switch (style)
+    {
+    case 0:
+        courbeStyle<Ajouter>(entree, sortie, n, facteur, poids, gains, inverses,
+                             [&](int i)
+                             {
+                                 const formes::Constantes c = constantes(i);
+                                 return [c](float, float x, float g, float h)
+                                 { return formes::warmRapide(x, g, h, c); };
+                             });
+        break;
+    case 1:
+        // The bias glides from the previous base sample's to this one's.
+        courbeStyle<Ajouter>(entree, sortie, n, facteur, poids, gains, inverses,
+                             [&](int i)
+                             {
+                                 const float k0 = i == 0 ? biaisAvant : ks[i - 1];
+                                 const float dk = ks[i] - k0;
+                                 return [k0, dk](float t, float x, float g, float h)
+                                 { return formes::tube(x, g, h, k0 + dk * t); };
+                             });
+        break;
+    case 2:
+        courbeStyle<Ajouter>(entree, sortie, n, facteur, poids, gains, inverses,
+                             [&](int i)
+                             {
+                                 const formes::Constantes c = constantes(i);
+                                 return [c](float, float x, float g, float h)
+                                 { return formes::tapeRapide(x, g, h, c); };
+                             });
+        break;
+    case 3:
+        courbeStyle<Ajouter>(entree, sortie, n, facteur, poids, gains, inverses,
+                             [&](int i)
+                             {
+                                 const formes::Constantes c = constantes(i);
+                                 return [c](float, float x, float g, float h)
+                                 { return formes::crunch(x, g, h, c); };
+                             });
+        break;
+    default:
+        courbeStyle<Ajouter>(entree, sortie, n, facteur, poids, gains, inverses,
+                             [&](int i)
+                             {
+                                 const formes::Constantes c = constantes(i);
+                                 return [c](float, float x, float g, float h)
+                                 { return formes::fuzzRapide(x, g, h, c); };
+                             });
+        break;
+    }
+}
+
+// Bit: sample-and-hold at its own rate, quantised; runs even at weight 0.
+template <bool Ajouter>
+void courbeBit(const float* entree, float* sortie, int n, int facteur, const float* poids,
+               const float* pas, const float* rapport, double& phase, float& tenue) noexcept
+{
+    double p = phase;
+    float q = tenue;
+    for (int i = 0; i < n; ++i)
+    {
+        const double r = rapport[i];
+        const float s = pas[i];
+        const float w = poids[i];
+        const float* x = entree + i * facteur;
+        float* y = sortie + i * facteur;
+        for (int j = 0; j < facteur; ++j)
+        {
+            p += r;
+            if (p >= 1.0)
+            {
+                p -= std::floor(p);
+                q = formes::quantifier(x[j], s);
+            }
+            if (Ajouter)
+                y[j] += w * q;
+            else
+                y[j] = w * q;
+        }
+    }
+    phase = p;
+    tenue = q;
 }
 
 } // namespace
@@ -152,79 +247,30 @@ void Moteur::appliquerCourbe(int slot, int style, int canal, const float* entree
     float poids[TRANCHE];
     for (int i = 0; i < n; ++i)
         poids[i] = static_cast<float>(slot == 1 ? fonduEch[i] : 1.0 - fonduEch[i]);
-    const float* ks = constantesCourbe[slot][CK][canal];
-    const float* n1 = constantesCourbe[slot][CN1][canal];
-    const float* n2 = constantesCourbe[slot][CN2][canal];
-    const float* n3 = constantesCourbe[slot][CN3][canal];
-    const float* g = gainDrive[slot];
-    const float* h = inverseDrive[slot];
-    auto lire = [&](int i) { return formes::Constantes{ks[i], n1[i], n2[i], n3[i]}; };
-
-    switch (style)
+    if (style == STYLE_BIT)
     {
-    case 0:
-        courbeStyle(entreeHaute, sortieHaute, n, facteur, poids, g, h, ajouter,
-                    [&](int i, float, float x, float gg, float hh)
-                    { return formes::warm(x, gg, hh, lire(i)); });
-        break;
-    case 1:
+        if (ajouter)
+            courbeBit<true>(entreeHaute, sortieHaute, n, facteur, poids, pasBit[slot],
+                            rapportBit[slot], phaseBit[slot][canal], tenueBit[slot][canal]);
+        else
+            courbeBit<false>(entreeHaute, sortieHaute, n, facteur, poids, pasBit[slot],
+                             rapportBit[slot], phaseBit[slot][canal], tenueBit[slot][canal]);
+    }
+    else
     {
-        const float avant = biaisAvant[slot][canal];
-        courbeStyle(entreeHaute, sortieHaute, n, facteur, poids, g, h, ajouter,
-                    [&](int i, float t, float x, float gg, float hh)
-                    {
-                        const float k0 = i == 0 ? avant : ks[i - 1];
-                        return formes::tube(x, gg, hh, k0 + (ks[i] - k0) * t);
-                    });
-        break;
+        const float* cst[4] = {
+            constantesCourbe[slot][CK][canal], constantesCourbe[slot][CN1][canal],
+            constantesCourbe[slot][CN2][canal], constantesCourbe[slot][CN3][canal]};
+        if (ajouter)
+            courbeSelonStyle<true>(style, entreeHaute, sortieHaute, n, facteur, poids,
+                                   gainDrive[slot], inverseDrive[slot], cst,
+                                   biaisAvant[slot][canal]);
+        else
+            courbeSelonStyle<false>(style, entreeHaute, sortieHaute, n, facteur, poids,
+                                    gainDrive[slot], inverseDrive[slot], cst,
+                                    biaisAvant[slot][canal]);
     }
-    case 2:
-        courbeStyle(entreeHaute, sortieHaute, n, facteur, poids, g, h, ajouter,
-                    [&](int i, float, float x, float gg, float hh)
-                    { return formes::tape(x, gg, hh, lire(i)); });
-        break;
-    case 3:
-        courbeStyle(entreeHaute, sortieHaute, n, facteur, poids, g, h, ajouter,
-                    [&](int i, float, float x, float gg, float hh)
-                    { return formes::crunch(x, gg, hh, lire(i)); });
-        break;
-    case 4:
-        courbeStyle(entreeHaute, sortieHaute, n, facteur, poids, g, h, ajouter,
-                    [&](int i, float, float x, float gg, float hh)
-                    { return formes::fuzz(x, gg, hh, lire(i)); });
-        break;
-    default:
-    {
-        // Bit: sample-and-hold at its own rate, quantised; runs even at weight 0.
-        double p = phaseBit[slot][canal];
-        float q = tenueBit[slot][canal];
-        for (int i = 0; i < n; ++i)
-        {
-            const double r = rapportBit[slot][i];
-            const float pas = pasBit[slot][i];
-            const float w = poids[i];
-            const float* x = entreeHaute + i * facteur;
-            float* y = sortieHaute + i * facteur;
-            for (int j = 0; j < facteur; ++j)
-            {
-                p += r;
-                if (p >= 1.0)
-                {
-                    p -= std::floor(p);
-                    q = formes::quantifier(x[j], pas);
-                }
-                if (ajouter)
-                    y[j] += w * q;
-                else
-                    y[j] = w * q;
-            }
-        }
-        phaseBit[slot][canal] = p;
-        tenueBit[slot][canal] = q;
-        break;
-    }
-    }
-    biaisAvant[slot][canal] = ks[n - 1];
+    biaisAvant[slot][canal] = constantesCourbe[slot][CK][canal][n - 1];
 }
 
 } // namespace saturateur

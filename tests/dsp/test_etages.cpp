@@ -108,6 +108,12 @@ TEST(Etages, GainContinuUn)
         std::vector<float> un(200, 1.0f), haut(400), bas(200);
         e.monter(0, un.data(), haut.data(), 200);
         e.descendre(0, haut.data(), bas.data(), 200);
+        std::vector<float> hautDirect(400), basDirect(200);
+        e.remettreAZero();
+        e.monterDirect(0, un.data(), hautDirect.data(), 200);
+        e.descendreDirect(0, hautDirect.data(), basDirect.data(), 200);
+        EXPECT_EQ(haut, hautDirect);
+        EXPECT_EQ(bas, basDirect);
         for (int i = 4 * cas.k + 4; i < 200; ++i)
         {
             EXPECT_EQ(haut[2 * i], 1.0f);
@@ -164,5 +170,40 @@ TEST(Etages, AttenuationEnBandeCoupee)
         for (size_t j = 0; j < h.size(); ++j)
             s += h[j] * std::polar(1.0, -2.0 * M_PI * fp * static_cast<double>(j));
         EXPECT_NEAR(20.0 * std::log10(std::abs(s)), 0.0, 1e-5) << cas.k;
+    }
+}
+
+// The block forms compute the same sums in the same order: same bits, same states.
+TEST(Etages, FormesParBlocIdentiquesAuxFormesDirectes)
+{
+    for (const CasEtage& cas : ETAGES)
+    {
+        Moteur::Etage bloc, direct;
+        bloc.concevoir(cas.k, cas.attenuation);
+        direct.concevoir(cas.k, cas.attenuation);
+        const std::vector<float> x = bruit(3000, 5u);
+        std::vector<float> a(6000), b(6000), c(3000), d(3000);
+        size_t debut = 0;
+        for (int pas : {1, 2, 3, 8, 9, 16, 31, 64, 100, 700, 1, 5, 600, 1460})
+        {
+            const size_t m = std::min<size_t>(static_cast<size_t>(pas), x.size() - debut);
+            bloc.monter(0, x.data() + debut, a.data() + 2 * debut, static_cast<int>(m));
+            direct.monterDirect(0, x.data() + debut, b.data() + 2 * debut, static_cast<int>(m));
+            bloc.descendre(1, a.data() + 2 * debut, c.data() + debut, static_cast<int>(m));
+            direct.descendreDirect(1, b.data() + 2 * debut, d.data() + debut, static_cast<int>(m));
+            debut += m;
+        }
+        ASSERT_EQ(debut, x.size());
+        EXPECT_EQ(a, b) << cas.k;
+        EXPECT_EQ(c, d) << cas.k;
+        for (int canal = 0; canal < 2; ++canal)
+        {
+            EXPECT_EQ(bloc.etats[canal].montee, direct.etats[canal].montee);
+            EXPECT_EQ(bloc.etats[canal].descente, direct.etats[canal].descente);
+            EXPECT_EQ(bloc.etats[canal].impaires, direct.etats[canal].impaires);
+            EXPECT_EQ(bloc.etats[canal].posMontee, direct.etats[canal].posMontee);
+            EXPECT_EQ(bloc.etats[canal].posDescente, direct.etats[canal].posDescente);
+            EXPECT_EQ(bloc.etats[canal].posImpaire, direct.etats[canal].posImpaire);
+        }
     }
 }

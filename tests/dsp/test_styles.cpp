@@ -323,3 +323,56 @@ TEST(Styles, FiltresSelonLeDrive)
     EXPECT_NEAR(gainDb(warm.couleur2, 23900.0, fs), -1.0, 0.01);
     EXPECT_FALSE(filtresDuDrive(5, 100.0, fs).actifCouleur);
 }
+
+// The engine runs tanh without library calls; it stays within a few float roundings of
+// std::tanh, is odd, exactly 0 at 0, and keeps NaN.
+TEST(Styles, TanhRapideContreStdTanh)
+{
+    double pire = 0.0;
+    for (float x = 1e-30f; x < 30.0f; x *= 1.0007f)
+        for (float s : {1.0f, -1.0f})
+        {
+            const float v = s * x;
+            const double ref = std::tanh(static_cast<double>(v));
+            const double r = formes::tanhRapide(v);
+            pire = std::max(pire, std::fabs(r - ref) / std::fabs(ref));
+            ASSERT_EQ(formes::tanhRapide(-v), -formes::tanhRapide(v));
+        }
+    EXPECT_LT(pire, 4.0 * FLT_EPSILON);
+    EXPECT_EQ(formes::tanhRapide(0.0f), 0.0f);
+    EXPECT_EQ(formes::tanhRapide(1e9f), 1.0f);
+    EXPECT_EQ(formes::tanhRapide(-std::numeric_limits<float>::infinity()), -1.0f);
+    EXPECT_TRUE(std::isnan(formes::tanhRapide(std::numeric_limits<float>::quiet_NaN())));
+}
+
+TEST(Styles, FormesRapidesContreFormesDeReference)
+{
+    std::mt19937 alea(99);
+    std::uniform_real_distribution<float> entree(-3.0f, 3.0f);
+    for (int style : {0, 2, 4})
+        for (double drive : DRIVES)
+            for (double car : CARACTERES)
+            {
+                const Forme f = forme(style, drive, car, 0.0);
+                const float g = static_cast<float>(f.gain), h = static_cast<float>(1.0 / f.gain);
+                const formes::Constantes c = formes::constantes(style, static_cast<float>(f.biais));
+                for (int i = 0; i < 300; ++i)
+                {
+                    const float x = entree(alea);
+                    float a, b;
+                    if (style == 0)
+                        a = formes::warmRapide(x, g, h, c), b = formes::warm(x, g, h, c);
+                    else if (style == 2)
+                        a = formes::tapeRapide(x, g, h, c), b = formes::tape(x, g, h, c);
+                    else
+                        a = formes::fuzzRapide(x, g, h, c), b = formes::fuzz(x, g, h, c);
+                    ASSERT_NEAR(a, b,
+                                8.0 * FLT_EPSILON * (std::fabs(b) + std::fabs(h * c.n3 * c.n2)))
+                        << style << ' ' << drive << ' ' << car << ' ' << x;
+                }
+                const float zero = style == 0   ? formes::warmRapide(0.0f, g, h, c)
+                                   : style == 2 ? formes::tapeRapide(0.0f, g, h, c)
+                                                : formes::fuzzRapide(0.0f, g, h, c);
+                EXPECT_EQ(zero, 0.0f);
+            }
+}
