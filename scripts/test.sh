@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, runs the whole suite.
+set -euo pipefail
+racine="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$racine"
+
+bash scripts/deps.sh ffmpeg
+bash scripts/build.sh build
+ctest --test-dir build --output-on-failure -j 2 --timeout 600

@@ -1,0 +1,46 @@
+#include "processor/VelmoraProcessor.h"
+
+#include "processor/Parametres.h"
+
+VelmoraProcessor::VelmoraProcessor()
+    : juce::AudioProcessor(BusesProperties()
+                               .withInput("Entree", juce::AudioChannelSet::stereo(), true)
+                               .withOutput("Sortie", juce::AudioChannelSet::stereo(), true)),
+      parametres(*this, nullptr, "VELMORA", velmora::reglages())
+{
+    valeurs.reserve(velmora::IDS_PARAMETRES.size());
+    for (const char* id : velmora::IDS_PARAMETRES)
+        valeurs.push_back(parametres.getRawParameterValue(id));
+}
+
+VelmoraProcessor::~VelmoraProcessor() = default;
+
+int VelmoraProcessor::nombreCanaux() const noexcept
+{
+    const auto* bus = getBus(true, 0);
+    const int n = bus != nullptr ? bus->getNumberOfChannels() : 0;
+    return n <= 1 ? 1 : 2;
+}
+
+void VelmoraProcessor::prepareToPlay(double frequence, int)
+{
+    const int n = nombreCanaux();
+    moteur.preparer(frequence, n, 0, 0);
+    setLatencySamples(moteur.latence);
+    retardMono.assign(static_cast<size_t>(std::max(moteur.latence, 0)), 0.0f);
+    positionRetard = 0;
+    energieLissee[0] = 1e-12;
+    energieLissee[1] = 1.0;
+}
+
+bool VelmoraProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
+{
+    const auto entree = layout.getMainInputChannelSet();
+    return entree == layout.getMainOutputChannelSet() &&
+           (entree == juce::AudioChannelSet::mono() || entree == juce::AudioChannelSet::stereo());
+}
+
+juce::AudioProcessorEditor* VelmoraProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor(*this);
+}

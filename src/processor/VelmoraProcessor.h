@@ -1,0 +1,86 @@
+#pragma once
+
+#include "engine/Moteur.h"
+#include "engine/Reglages.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+// One plug-in instance. Message thread: construction, prepareToPlay, state calls,
+// createEditor. Audio thread: processBlock, processBlockBypassed, traiterMoteur, which never
+// lock, allocate or throw. Other threads read the meter block, which is atomics only.
+class VelmoraProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int TAILLE_ANNEAU = 8192;
+    static constexpr int TRANCHE_MAX = 1024;
+
+    VelmoraProcessor();
+    ~VelmoraProcessor() override;
+
+    const juce::String getName() const override { return "Velmora"; }
+    void prepareToPlay(double frequence, int tailleBlocMax) override;
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock& destination) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported(const BusesLayout& layout) const override;
+
+    // Runs the engine over the block in slices of at most TRANCHE_MAX samples and feeds the
+    // rings and meters. Audio thread only.
+    void traiterMoteur(juce::AudioBuffer<float>& bloc, int n,
+                       const saturateur::Reglages& r) noexcept;
+
+    juce::AudioProcessorValueTreeState parametres;
+    saturateur::Moteur moteur;
+
+    // Meter block: written by the audio thread only, read by the editor and the measurement
+    // thread. Peaks and sums are "taken" (exchanged with 0) by exactly one reader each.
+    std::atomic<double> dernierSonMs{0.0};
+    std::atomic<float> creteEntree{0.0f};
+    std::atomic<float> creteSortie{0.0f};
+    std::atomic<double> sommeAjout{0.0};
+    std::atomic<double> sommeSec{0.0};
+    std::array<std::atomic<float>, TAILLE_ANNEAU> anneauEntree{};
+    std::array<std::atomic<float>, TAILLE_ANNEAU> anneauSortie{};
+    std::array<std::atomic<float>, TAILLE_ANNEAU> anneauAjout{};
+    std::atomic<int> positionAnneau{0};
+    std::atomic<float> creteEntreeEcran{0.0f};
+    std::atomic<float> creteSortieEcran{0.0f};
+    std::atomic<double> carresEntree{0.0};
+    std::atomic<double> carresSortie{0.0};
+    std::atomic<int> nombreEchantillons{0};
+    std::atomic<float> gainAuto{0.0f};
+    std::atomic<float> saturationDb{-120.0f};
+
+    std::vector<std::atomic<float>*> valeurs;
+
+    std::array<float, TRANCHE_MAX> brouillonSec{};
+    std::array<float, TRANCHE_MAX> brouillonAjout{};
+    std::vector<float> retardMono;
+    int positionRetard = 0;
+    double energieLissee[2] = {1e-12, 1.0};
+
+private:
+    int nombreCanaux() const noexcept;
+    saturateur::Reglages lireReglages() const noexcept;
+    // Shared start of both processing calls; false when the block must be left alone.
+    bool preparerBloc(juce::AudioBuffer<float>& bloc, int n) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VelmoraProcessor)
+};

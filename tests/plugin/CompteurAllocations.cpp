@@ -1,0 +1,126 @@
+#include "CompteurAllocations.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+thread_local int profondeur = 0;
+thread_local std::size_t compte = 0;
+
+inline void noter() noexcept
+{
+    if (profondeur > 0)
+        ++compte;
+}
+} // namespace
+
+namespace essai
+{
+CompteurAllocations::CompteurAllocations()
+{
+    compte = 0;
+    ++profondeur;
+}
+CompteurAllocations::~CompteurAllocations()
+{
+    --profondeur;
+}
+std::size_t CompteurAllocations::nombre() const
+{
+    return compte;
+}
+} // namespace essai
+
+// Replaced global allocation functions: they count, then defer to malloc/free.
+void* operator new(std::size_t n)
+{
+    noter();
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n)
+{
+    return operator new(n);
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept
+{
+    noter();
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept
+{
+    return operator new(n, t);
+}
+void* operator new(std::size_t n, std::align_val_t a)
+{
+    noter();
+    void* p = nullptr;
+    if (posix_memalign(&p, static_cast<std::size_t>(a), n ? n : 1) != 0)
+        throw std::bad_alloc();
+    return p;
+}
+void* operator new[](std::size_t n, std::align_val_t a)
+{
+    return operator new(n, a);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// C allocations too, through glibc's own entry points.
+extern "C"
+{
+    void* __libc_malloc(std::size_t);
+    void* __libc_calloc(std::size_t, std::size_t);
+    void* __libc_realloc(void*, std::size_t);
+
+    void* malloc(std::size_t n)
+    {
+        noter();
+        return __libc_malloc(n);
+    }
+    void* calloc(std::size_t a, std::size_t b)
+    {
+        noter();
+        return __libc_calloc(a, b);
+    }
+    void* realloc(void* p, std::size_t n)
+    {
+        noter();
+        return __libc_realloc(p, n);
+    }
+}
+#endif

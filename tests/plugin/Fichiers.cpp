@@ -1,0 +1,61 @@
+#include "Fichiers.h"
+
+#include <gtest/gtest.h>
+
+namespace essai
+{
+
+Resultat executer(const juce::StringArray& arguments)
+{
+    juce::StringArray ligne{VELMORA_CLI};
+    ligne.addArray(arguments);
+    juce::ChildProcess processus;
+    Resultat r;
+    if (!processus.start(ligne, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return r;
+    r.sortie = processus.readAllProcessOutput();
+    processus.waitForProcessToFinish(60000);
+    r.code = static_cast<int>(processus.getExitCode());
+    return r;
+}
+
+void ecrireWav(const juce::File& f, const juce::AudioBuffer<float>& b, double frequence, int bits)
+{
+    f.deleteFile();
+    auto flux = f.createOutputStream();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> ecrivain(wav.createWriterFor(
+        flux.get(), frequence, static_cast<unsigned>(b.getNumChannels()), bits, {}, 0));
+    ASSERT_NE(ecrivain, nullptr);
+    flux.release();
+    ASSERT_TRUE(ecrivain->writeFromAudioSampleBuffer(b, 0, b.getNumSamples()));
+}
+
+juce::AudioBuffer<float> lireAudio(const juce::File& f, double* frequence)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> lecteur(formats.createReaderFor(f));
+    if (lecteur == nullptr)
+        return {};
+    juce::AudioBuffer<float> b(static_cast<int>(lecteur->numChannels),
+                               static_cast<int>(lecteur->lengthInSamples));
+    lecteur->read(&b, 0, b.getNumSamples(), 0, true, true);
+    if (frequence != nullptr)
+        *frequence = lecteur->sampleRate;
+    return b;
+}
+
+Dossier::Dossier()
+    : racine(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                 .getNonexistentChildFile("velmora-essai", "", false))
+{
+    racine.createDirectory();
+}
+
+Dossier::~Dossier()
+{
+    racine.deleteRecursively();
+}
+
+} // namespace essai

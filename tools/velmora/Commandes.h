@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace velmora::cli
+{
+
+using Arguments = std::vector<std::string>;
+
+int commandeRendu(const Arguments& args);
+int commandeInfo(const Arguments& args);
+
+} // namespace velmora::cli

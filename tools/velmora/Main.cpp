@@ -1,0 +1,50 @@
+#include "Commandes.h"
+#include "Options.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+namespace
+{
+const char* const USAGE =
+    "usage: velmora render IN OUT [--block N] [--float] [--state FILE] [--save-state FILE]\n"
+    "                             [--style S] [--drive D] [--tone T] [--character C]\n"
+    "                             [--low-cut HZ] [--mix M] [--output DB] [--auto-gain on|off]\n"
+    "       velmora info [--rate R] [--channels C] [--json]\n";
+}
+
+int main(int argc, char** argv)
+{
+    using namespace velmora::cli;
+    if (argc < 2)
+    {
+        std::cerr << USAGE;
+        return 2;
+    }
+    const std::string commande = argv[1];
+    const Arguments args(argv + 2, argv + argc);
+    if (commande == "--help" || commande == "-h" || commande == "help")
+    {
+        std::cout << USAGE;
+        return 0;
+    }
+
+    // The processor's parameter tree and timers need the framework's message manager, even
+    // though nothing is shown.
+    juce::ScopedJuceInitialiser_GUI framework;
+    try
+    {
+        if (commande == "render")
+            return commandeRendu(args);
+        if (commande == "info")
+            return commandeInfo(args);
+        std::cerr << "velmora: unknown command '" << commande << "'\n" << USAGE;
+        return 2;
+    }
+    catch (const Erreur& e)
+    {
+        std::cerr << "velmora: " << e.message << "\n";
+        return 1;
+    }
+}
