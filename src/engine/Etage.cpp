@@ -1,6 +1,9 @@
 #include "Moteur.h"
 
+#include "Vectoriel.h"
+
 #include <cmath>
+#include <cstring>
 
 namespace saturateur
 {
@@ -139,28 +142,51 @@ void Moteur::Etage::descendreDirect(int canal, const float* entree, float* sorti
 namespace
 {
 
+#if defined(__GNUC__)
+// Eight floats: two SSE or NEON registers, one AVX register.
+typedef float V8 __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline V8 charger(const float* p) noexcept
+{
+    V8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Sums for 8 NV consecutive outputs starting at i: NV independent vector accumulators, so the
+// additions never wait for each other's latency. Per output the same operations in the same
+// order as the sample-by-sample form.
+template <int NV>
+[[gnu::always_inline]] inline void blocSymetrique(const float* w, const float* c, int k, float* s,
+                                                  int i) noexcept
+{
+    const int L = 2 * k + 2;
+    V8 acc[NV] = {};
+    for (int m = 0; m <= k; ++m)
+    {
+        const V8 cm = {c[m], c[m], c[m], c[m], c[m], c[m], c[m], c[m]};
+        const float* recent = w + i + L - 1 - m;
+        const float* ancien = w + i + m;
+        for (int v = 0; v < NV; ++v)
+            acc[v] += cm * (charger(recent + 8 * v) + charger(ancien + 8 * v));
+    }
+    std::memcpy(s + i, acc, sizeof acc);
+}
+#endif
+
 // s[i] = sum over m = 0..k, increasing, of c[m] (w[i + L - 1 - m] + w[i + m]), L = 2k + 2:
-// the symmetric half-band sum of the window w[i .. i + L - 1], oldest first. Eight outputs
-// at a time so that the compiler keeps them in vector registers; per output the operations
-// and their order are those of the sample-by-sample form.
+// the symmetric half-band sum of the window w[i .. i + L - 1], oldest first.
+VELMORA_CLONES
 void sommesSymetriques(const float* w, const float* c, int k, float* s, int n) noexcept
 {
     const int L = 2 * k + 2;
     int i = 0;
+#if defined(__GNUC__)
+    for (; i + 32 <= n; i += 32)
+        blocSymetrique<4>(w, c, k, s, i);
     for (; i + 8 <= n; i += 8)
-    {
-        float acc[8] = {};
-        for (int m = 0; m <= k; ++m)
-        {
-            const float cm = c[m];
-            const float* recent = w + i + L - 1 - m;
-            const float* ancien = w + i + m;
-            for (int l = 0; l < 8; ++l)
-                acc[l] += cm * (recent[l] + ancien[l]);
-        }
-        for (int l = 0; l < 8; ++l)
-            s[i + l] = acc[l];
-    }
+        blocSymetrique<1>(w, c, k, s, i);
+#endif
     for (; i < n; ++i)
     {
         float acc = 0.0f;

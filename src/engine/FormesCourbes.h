@@ -103,7 +103,7 @@ inline float fuzz(float x, float g, float h, const Constantes& c) noexcept
 // tanh|x| = e / (e + 2) with e = expm1(2|x|), expm1 by Cody-Waite reduction and a degree-7
 // polynomial. Within a few units in the last place of std::tanh; odd; exactly 0 at 0; NaN
 // stays NaN.
-inline float tanhRapide(float x) noexcept
+inline float expm1DeuxAbs(float x) noexcept
 {
     float a = x < 0.0f ? -x : x;
     a = a > 9.0f ? 9.0f : a; // tanh(9) is 1 in float
@@ -121,29 +121,40 @@ inline float tanhRapide(float x) noexcept
                        r * (8.3333337680e-03f + r * (1.3888889225e-03f + r * 1.9841270114e-04f)))));
     const int ki = static_cast<int>(k);
     const float deuxK = std::bit_cast<float>((ki + 127) << 23);
-    const float e = deuxK * p + (deuxK - 1.0f);
+    return deuxK * p + (deuxK - 1.0f);
+}
+
+inline float tanhRapide(float x) noexcept
+{
+    const float e = expm1DeuxAbs(x);
     const float t = e / (e + 2.0f);
     return x < 0.0f ? -t : t;
+}
+
+// T / (1 + n1 T) with T = tanh x, in one division: s e / (e + 2 + n1 s e), s the sign of x.
+inline float tanhSurUnPlus(float x, float n1) noexcept
+{
+    const float e = expm1DeuxAbs(x);
+    const float se = x < 0.0f ? -e : e;
+    return se / (e + 2.0f + n1 * se);
 }
 
 // The same forms with tanhRapide: what the engine runs.
 inline float warmRapide(float x, float g, float h, const Constantes& c) noexcept
 {
-    const float t = tanhRapide(g * x);
-    return h * t / (1.0f + c.n1 * t);
+    return h * tanhSurUnPlus(g * x, c.n1);
 }
 
 inline float tapeRapide(float x, float g, float h, const Constantes& c) noexcept
 {
-    const float l = tanhRapide(phi(g * x + c.k) - c.n2);
-    return h * c.n3 * l / (1.0f + c.n1 * l);
+    return h * c.n3 * tanhSurUnPlus(phi(g * x + c.k) - c.n2, c.n1);
 }
 
 inline float fuzzRapide(float x, float g, float h, const Constantes& c) noexcept
 {
     const float a = g * x, k = c.k;
-    const float t = tanhRapide(((a * a + 3.0f * a * k + 3.0f * k * k) * 0.25f + 1.0f) * a);
-    return h * c.n3 * t / (1.0f + c.n1 * t);
+    return h * c.n3 *
+           tanhSurUnPlus(((a * a + 3.0f * a * k + 3.0f * k * k) * 0.25f + 1.0f) * a, c.n1);
 }
 
 // Bit's quantiser: the nearest multiple of the step, ties to even.

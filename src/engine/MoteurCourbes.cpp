@@ -1,5 +1,6 @@
 #include "FormesCourbes.h"
 #include "Moteur.h"
+#include "Vectoriel.h"
 
 #include <cmath>
 
@@ -116,8 +117,9 @@ namespace
 // and reach the base sample's value on its last one. The inner loop has no branch and no call,
 // so the compiler runs it in vector registers.
 template <bool Ajouter, typename Fabrique>
-void courbeStyle(const float* entree, float* sortie, int n, int facteur, const float* poids,
-                 const float* gains, const float* inverses, Fabrique fabrique) noexcept
+[[gnu::always_inline]] inline void courbeStyle(const float* entree, float* sortie, int n,
+                                               int facteur, const float* poids, const float* gains,
+                                               const float* inverses, Fabrique fabrique) noexcept
 {
     const float pasT = 1.0f / static_cast<float>(facteur);
     for (int i = 0; i < n; ++i)
@@ -148,9 +150,10 @@ void courbeStyle(const float* entree, float* sortie, int n, int facteur, const f
 }
 
 template <bool Ajouter>
-void courbeSelonStyle(int style, const float* entree, float* sortie, int n, int facteur,
-                      const float* poids, const float* gains, const float* inverses,
-                      const float* const* cst, float biaisAvant) noexcept
+[[gnu::always_inline]] inline void
+courbeSelonStyle(int style, const float* entree, float* sortie, int n, int facteur,
+                 const float* poids, const float* gains, const float* inverses,
+                 const float* const* cst, float biaisAvant) noexcept
 {
     const float *ks = cst[0], *n1 = cst[1], *n2 = cst[2], *n3 = cst[3];
     auto constantes = [=](int i) { return formes::Constantes{ks[i], n1[i], n2[i], n3[i]}; };
@@ -208,8 +211,9 @@ void courbeSelonStyle(int style, const float* entree, float* sortie, int n, int 
 
 // Bit: sample-and-hold at its own rate, quantised; runs even at weight 0.
 template <bool Ajouter>
-void courbeBit(const float* entree, float* sortie, int n, int facteur, const float* poids,
-               const float* pas, const float* rapport, double& phase, float& tenue) noexcept
+[[gnu::always_inline]] inline void
+courbeBit(const float* entree, float* sortie, int n, int facteur, const float* poids,
+          const float* pas, const float* rapport, double& phase, float& tenue) noexcept
 {
     double p = phase;
     float q = tenue;
@@ -241,6 +245,7 @@ void courbeBit(const float* entree, float* sortie, int n, int facteur, const flo
 } // namespace
 
 // One slot's curve over n x facteur top-rate samples, weighted by its crossfade share.
+VELMORA_CLONES
 void Moteur::appliquerCourbe(int slot, int style, int canal, const float* entreeHaute,
                              float* sortieHaute, int n, bool ajouter) noexcept
 {

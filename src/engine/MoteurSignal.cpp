@@ -188,7 +188,8 @@ void Moteur::sortie(float* const* canauxAudio, int nbCanaux, int n, float* ajout
         }
 
         const double a = autoEch[j] * correctionDb;
-        const double ga = a == 0.0 ? 1.0 : std::pow(10.0, a / 20.0);
+        // 10^(a / 20) as an exponential (cheaper than pow); exactly 1 at 0 dB.
+        const double ga = a == 0.0 ? 1.0 : std::exp(a * 0.11512925464970228);
         const double mx = mixEch[j], go = gainSortieEch[j];
         for (int c = 0; c < nbCanaux; ++c)
         {
