@@ -69,19 +69,19 @@ public:
         Biquad filtres[NbFiltres];
         bool actifPre = false, actifEmphase1 = false, actifEmphase2 = false, actifCouleur1 = false,
              actifCouleur2 = false;
-        double etats[NbFiltres][2][2] = {};
+        double etats[NbFiltres][2][2] = {}; // filter, state value, channel
     };
 
     struct Ponderation
     {
         Biquad etages[2];              // shelf, high-pass
-        double etats[2][2][2][2] = {}; // signal (dry, wet), stage, channel, two values
+        double etats[2][2][2][2] = {}; // signal (dry, wet), stage, state value, channel
     };
 
     struct PasseBas
     {
         Biquad coefs;
-        double etats[2][2][2][2] = {}; // signal (added, dry), section, channel, two values
+        double etats[2][2][2][2] = {}; // signal (added, dry), section, state value, channel
     };
 
     static constexpr int TRANCHE = 32;
@@ -182,9 +182,11 @@ private:
     void reinitialiser() noexcept;
     void bordDeGrille() noexcept;
     void reglagesParEchantillon(int n) noexcept;
-    void entree(const float* x, int canal, int n) noexcept;
+    // NC = channels of the call (1 or 2): the per-channel filters run side by side, which lets
+    // the compiler pair the two channels in vector registers.
+    template <int NC> void entree(float* const* canauxAudio, int n) noexcept;
     void courbes(int canal, int n, bool fonduEnCours) noexcept;
-    void cheminHumide(int canal, int n) noexcept;
+    template <int NC> void cheminHumide(int n) noexcept;
     void sortie(float* const* canauxAudio, int nbCanaux, int n, float* ajoutSortie) noexcept;
     void nettoyer() noexcept;
 

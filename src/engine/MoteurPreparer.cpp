@@ -122,16 +122,16 @@ void Moteur::reinitialiser() noexcept
 {
     for (BancStyle& banc : bancs)
         for (auto& filtre : banc.etats)
-            for (auto& canal : filtre)
-                canal[0] = canal[1] = 0.0;
+            for (auto& valeur : filtre)
+                valeur[0] = valeur[1] = 0.0;
     for (auto& signal : ponderation.etats)
         for (auto& etage : signal)
-            for (auto& canal : etage)
-                canal[0] = canal[1] = 0.0;
+            for (auto& valeur : etage)
+                valeur[0] = valeur[1] = 0.0;
     for (auto& signal : passeBas.etats)
         for (auto& section : signal)
-            for (auto& canal : section)
-                canal[0] = canal[1] = 0.0;
+            for (auto& valeur : section)
+                valeur[0] = valeur[1] = 0.0;
     for (int c = 0; c < 2; ++c)
     {
         ic1[c] = ic2[c] = etatTon[c] = continu[c] = niveau[c] = 0.0;

@@ -1,6 +1,7 @@
 #include "Moteur.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace saturateur
 {
@@ -8,14 +9,37 @@ namespace saturateur
 namespace
 {
 
-// Transposed direct form II; s holds the two state values.
-inline double biquad(const Biquad& b, double* s, double x) noexcept
+// Transposed direct form II on NC channels side by side; s[0], s[1] hold the two state
+// values of each channel, x the channels' samples, replaced by the outputs.
+template <int NC> inline void biquad(const Biquad& b, double (&s)[2][2], double (&x)[2]) noexcept
 {
-    const double y = b.b0 * x + s[0];
-    s[0] = b.b1 * x - b.a1 * y + s[1];
-    s[1] = b.b2 * x - b.a2 * y;
-    return y;
+    for (int c = 0; c < NC; ++c)
+    {
+        const double y = b.b0 * x[c] + s[0][c];
+        s[0][c] = b.b1 * x[c] - b.a1 * y + s[1][c];
+        s[1][c] = b.b2 * x[c] - b.a2 * y;
+        x[c] = y;
+    }
 }
+
+#if defined(__GNUC__)
+// Both channels in one vector register: the same operations per channel, so the same bits.
+typedef double V2 __attribute__((vector_size(16)));
+
+template <> inline void biquad<2>(const Biquad& b, double (&s)[2][2], double (&x)[2]) noexcept
+{
+    V2 xv, s0, s1;
+    std::memcpy(&xv, x, sizeof xv);
+    std::memcpy(&s0, s[0], sizeof s0);
+    std::memcpy(&s1, s[1], sizeof s1);
+    const V2 y = b.b0 * xv + s0;
+    s0 = b.b1 * xv - b.a1 * y + s1;
+    s1 = b.b2 * xv - b.a2 * y;
+    std::memcpy(s[0], &s0, sizeof s0);
+    std::memcpy(s[1], &s1, sizeof s1);
+    std::memcpy(x, &y, sizeof y);
+}
+#endif
 
 inline double fondre(double a, double b, double w) noexcept
 {
@@ -25,60 +49,68 @@ inline double fondre(double a, double b, double w) noexcept
 } // namespace
 
 // Dry delay, low-cut split, pre-filter, reference delay, emphasis and level envelope.
-void Moteur::entree(const float* x, int canal, int n) noexcept
+template <int NC> void Moteur::entree(float* const* canauxAudio, int n) noexcept
 {
-    float* ligneSec = retardSec[canal].data();
-    float* ligneGrave = retardGrave[canal].data();
-    float* ligneReference = retardReference[canal].data();
+    using BS = BancStyle;
     const double racine2 = amortissement;
     int pos = posRetard;
     for (int j = 0; j < n; ++j)
     {
-        const double xe = x[j];
-        sec[canal][j] = ligneSec[pos];
-        ligneSec[pos] = x[j];
-
-        const double t = xe - ic2[canal];
-        const double bp = a1 * ic1[canal] + a2 * t;
-        const double lp = ic2[canal] + a2 * ic1[canal] + a3 * t;
-        ic1[canal] = 2.0 * bp - ic1[canal];
-        ic2[canal] = 2.0 * lp - ic2[canal];
+        const double f = fonduEch[j];
         const double dosage = dosageCoupe[j];
-        const double h = dosage == 0.0 ? xe : xe + dosage * (-racine2 * bp - lp);
-        grave[canal][j] = ligneGrave[pos];
-        ligneGrave[pos] = static_cast<float>(xe - h);
-
-        double pre[NB_STYLES];
-        for (int s = 0; s < NB_STYLES; ++s)
+        double xe[2], h[2];
+        for (int c = 0; c < NC; ++c)
         {
-            BancStyle& banc = bancs[s];
-            pre[s] = banc.actifPre ? biquad(banc.filtres[BancStyle::Pre],
-                                            banc.etats[BancStyle::Pre][canal], h)
-                                   : h;
+            xe[c] = canauxAudio[c][j];
+            sec[c][j] = retardSec[c][pos];
+            retardSec[c][pos] = canauxAudio[c][j];
+
+            const double t = xe[c] - ic2[c];
+            const double bp = a1 * ic1[c] + a2 * t;
+            const double lp = ic2[c] + a2 * ic1[c] + a3 * t;
+            ic1[c] = 2.0 * bp - ic1[c];
+            ic2[c] = 2.0 * lp - ic2[c];
+            h[c] = dosage == 0.0 ? xe[c] : xe[c] + dosage * (-racine2 * bp - lp);
+            grave[c][j] = retardGrave[c][pos];
+            retardGrave[c][pos] = static_cast<float>(xe[c] - h[c]);
         }
-        const double C = fondre(pre[styleSortant], pre[styleCourant], fonduEch[j]);
-        reference[canal][j] = ligneReference[pos];
-        ligneReference[pos] = static_cast<float>(C);
 
-        double emph[NB_STYLES];
+        // Every bank runs, so that a crossfade never starts from a cold filter.
+        double pre[NB_STYLES][2];
+        for (int s = 0; s < NB_STYLES; ++s)
+        {
+            for (int c = 0; c < NC; ++c)
+                pre[s][c] = h[c];
+            if (bancs[s].actifPre)
+                biquad<NC>(bancs[s].filtres[BS::Pre], bancs[s].etats[BS::Pre], pre[s]);
+        }
+        double C[2];
+        for (int c = 0; c < NC; ++c)
+        {
+            C[c] = fondre(pre[styleSortant][c], pre[styleCourant][c], f);
+            reference[c][j] = retardReference[c][pos];
+            retardReference[c][pos] = static_cast<float>(C[c]);
+        }
+
+        double emph[NB_STYLES][2];
         for (int s = 0; s < NB_STYLES; ++s)
         {
             BancStyle& banc = bancs[s];
-            double v = C;
+            for (int c = 0; c < NC; ++c)
+                emph[s][c] = C[c];
             if (banc.actifEmphase1)
-                v = biquad(banc.filtres[BancStyle::Emphase1],
-                           banc.etats[BancStyle::Emphase1][canal], v);
+                biquad<NC>(banc.filtres[BS::Emphase1], banc.etats[BS::Emphase1], emph[s]);
             if (banc.actifEmphase2)
-                v = biquad(banc.filtres[BancStyle::Emphase2],
-                           banc.etats[BancStyle::Emphase2][canal], v);
-            emph[s] = v;
+                biquad<NC>(banc.filtres[BS::Emphase2], banc.etats[BS::Emphase2], emph[s]);
         }
-        const double u = fondre(emph[styleSortant], emph[styleCourant], fonduEch[j]);
-        entreeCourbe[canal][j] = std::fabs(u) < 1e-20 ? 0.0f : static_cast<float>(u);
-
-        const double s2 = 2.0 * u * u;
-        niveau[canal] += (s2 - niveau[canal]) * (niveau[canal] < s2 ? coefAttaque : coefRelache);
-        enveloppe[canal][j] = static_cast<float>(std::sqrt(niveau[canal]));
+        for (int c = 0; c < NC; ++c)
+        {
+            const double u = fondre(emph[styleSortant][c], emph[styleCourant][c], f);
+            entreeCourbe[c][j] = std::fabs(u) < 1e-20 ? 0.0f : static_cast<float>(u);
+            const double s2 = 2.0 * u * u;
+            niveau[c] += (s2 - niveau[c]) * (niveau[c] < s2 ? coefAttaque : coefRelache);
+            enveloppe[c][j] = static_cast<float>(std::sqrt(niveau[c]));
+        }
 
         if (++pos == latence)
             pos = 0;
@@ -86,97 +118,126 @@ void Moteur::entree(const float* x, int canal, int n) noexcept
 }
 
 // De-emphasis, the added signal and its measurement, DC removal, low band, colour, tilt.
-void Moteur::cheminHumide(int canal, int n) noexcept
+template <int NC> void Moteur::cheminHumide(int n) noexcept
 {
+    using BS = BancStyle;
     const int phaseGrille = static_cast<int>(compteur % TRANCHE);
     const bool tilt = gainTon != 1.0 || gainTonAvant != 1.0;
+    const Biquad& pb = passeBas.coefs;
     for (int k = 0; k < n; ++k)
     {
-        double w = humide[canal][k];
-        if (std::fabs(w) < 1e-30)
-            w = 0.0;
+        const double f = fonduEch[k];
+        double w[2];
+        for (int c = 0; c < NC; ++c)
+        {
+            w[c] = humide[c][k];
+            if (std::fabs(w[c]) < 1e-30)
+                w[c] = 0.0;
+        }
 
-        double de[NB_STYLES];
+        double de[NB_STYLES][2];
         for (int s = 0; s < NB_STYLES; ++s)
         {
             BancStyle& banc = bancs[s];
-            double v = w;
+            for (int c = 0; c < NC; ++c)
+                de[s][c] = w[c];
             if (banc.actifEmphase2)
-                v = biquad(banc.filtres[BancStyle::Desemphase2],
-                           banc.etats[BancStyle::Desemphase2][canal], v);
+                biquad<NC>(banc.filtres[BS::Desemphase2], banc.etats[BS::Desemphase2], de[s]);
             if (banc.actifEmphase1)
-                v = biquad(banc.filtres[BancStyle::Desemphase1],
-                           banc.etats[BancStyle::Desemphase1][canal], v);
-            de[s] = v;
+                biquad<NC>(banc.filtres[BS::Desemphase1], banc.etats[BS::Desemphase1], de[s]);
         }
-        const double e = fondre(de[styleSortant], de[styleCourant], fonduEch[k]);
 
-        const double d = e - reference[canal][k];
-        continu[canal] += (d - continu[canal]) * coefContinu;
-        const double dPropre = d - continu[canal];
+        double e[2], dL[2], sL[2], m[2];
+        for (int c = 0; c < NC; ++c)
+        {
+            e[c] = fondre(de[styleSortant][c], de[styleCourant][c], f);
+            const double d = e[c] - reference[c][k];
+            continu[c] += (d - continu[c]) * coefContinu;
+            dL[c] = d - continu[c];
+            sL[c] = sec[c][k];
+            m[c] = e[c] - continu[c] + grave[c][k];
+        }
+        // The added signal and the dry one, band-limited, for the meters.
+        biquad<NC>(pb, passeBas.etats[0][0], dL);
+        biquad<NC>(pb, passeBas.etats[0][1], dL);
+        biquad<NC>(pb, passeBas.etats[1][0], sL);
+        biquad<NC>(pb, passeBas.etats[1][1], sL);
+        ajout[k] = dL[0];
+        for (int c = 0; c < NC; ++c)
+        {
+            if (c > 0)
+                ajout[k] += dL[c];
+            energieAjout += dL[c] * dL[c];
+            energieSec += sL[c] * sL[c];
+        }
 
-        const Biquad& pb = passeBas.coefs;
-        const double dL = biquad(pb, passeBas.etats[0][1][canal],
-                                 biquad(pb, passeBas.etats[0][0][canal], dPropre));
-        const double sL = biquad(pb, passeBas.etats[1][1][canal],
-                                 biquad(pb, passeBas.etats[1][0][canal], sec[canal][k]));
-        if (canal == 0)
-            ajout[k] = dL;
-        else
-            ajout[k] += dL;
-        energieAjout += dL * dL;
-        energieSec += sL * sL;
-
-        const double m = e - continu[canal] + grave[canal][k];
-        double co[NB_STYLES];
+        double co[NB_STYLES][2];
         for (int s = 0; s < NB_STYLES; ++s)
         {
             BancStyle& banc = bancs[s];
-            double v = m;
+            for (int c = 0; c < NC; ++c)
+                co[s][c] = m[c];
             if (banc.actifCouleur1)
-                v = biquad(banc.filtres[BancStyle::Couleur1],
-                           banc.etats[BancStyle::Couleur1][canal], v);
+                biquad<NC>(banc.filtres[BS::Couleur1], banc.etats[BS::Couleur1], co[s]);
             if (banc.actifCouleur2)
-                v = biquad(banc.filtres[BancStyle::Couleur2],
-                           banc.etats[BancStyle::Couleur2][canal], v);
-            co[s] = v;
+                biquad<NC>(banc.filtres[BS::Couleur2], banc.etats[BS::Couleur2], co[s]);
         }
-        const double c = fondre(co[styleSortant], co[styleCourant], fonduEch[k]);
 
-        double resultat;
-        if (tilt)
+        const double g =
+            tilt ? gainTonAvant + (gainTon - gainTonAvant) * (phaseGrille + k + 1) / 32.0 : 1.0;
+        for (int c = 0; c < NC; ++c)
         {
-            const double g = gainTonAvant + (gainTon - gainTonAvant) * (phaseGrille + k + 1) / 32.0;
-            const double v = (c - etatTon[canal]) * coefTon;
-            const double lp = etatTon[canal] + v;
-            resultat = (c - lp) * g + lp / g;
-            etatTon[canal] = lp + v;
+            const double col = fondre(co[styleSortant][c], co[styleCourant][c], f);
+            double resultat;
+            if (tilt)
+            {
+                const double v = (col - etatTon[c]) * coefTon;
+                const double lp = etatTon[c] + v;
+                resultat = (col - lp) * g + lp / g;
+                etatTon[c] = lp + v;
+            }
+            else
+            {
+                resultat = col;
+                etatTon[c] = col;
+            }
+            humide[c][k] = static_cast<float>(resultat);
         }
-        else
-        {
-            resultat = c;
-            etatTon[canal] = c;
-        }
-        humide[canal][k] = static_cast<float>(resultat);
     }
 }
+
+template void Moteur::entree<1>(float* const*, int) noexcept;
+template void Moteur::entree<2>(float* const*, int) noexcept;
+template void Moteur::cheminHumide<1>(int) noexcept;
+template void Moteur::cheminHumide<2>(int) noexcept;
 
 // Loudness matching, mix and output gain.
 void Moteur::sortie(float* const* canauxAudio, int nbCanaux, int n, float* ajoutSortie) noexcept
 {
     for (int j = 0; j < n; ++j)
     {
+        double kd[2] = {sec[0][j], sec[1][j]}, kw[2] = {humide[0][j], humide[1][j]};
+        if (nbCanaux == 2)
+        {
+            for (int e = 0; e < 2; ++e)
+            {
+                biquad<2>(ponderation.etages[e], ponderation.etats[0][e], kd);
+                biquad<2>(ponderation.etages[e], ponderation.etats[1][e], kw);
+            }
+        }
+        else
+        {
+            for (int e = 0; e < 2; ++e)
+            {
+                biquad<1>(ponderation.etages[e], ponderation.etats[0][e], kd);
+                biquad<1>(ponderation.etages[e], ponderation.etats[1][e], kw);
+            }
+        }
         double sd = 0.0, sw = 0.0;
         for (int c = 0; c < nbCanaux; ++c)
         {
-            const double kd =
-                biquad(ponderation.etages[1], ponderation.etats[0][1][c],
-                       biquad(ponderation.etages[0], ponderation.etats[0][0][c], sec[c][j]));
-            const double kw =
-                biquad(ponderation.etages[1], ponderation.etats[1][1][c],
-                       biquad(ponderation.etages[0], ponderation.etats[1][0][c], humide[c][j]));
-            sd += kd * kd;
-            sw += kw * kw;
+            sd += kd[c] * kd[c];
+            sw += kw[c] * kw[c];
         }
         sonieSeche += (sd / nbCanaux - sonieSeche) * coefSonie;
         sonieHumide += (sw / nbCanaux - sonieHumide) * coefSonie;
@@ -216,17 +277,18 @@ void Moteur::sortie(float* const* canauxAudio, int nbCanaux, int n, float* ajout
 namespace
 {
 
-void nettoyerBiquad(double* s) noexcept
+// The two state values of one channel of a biquad.
+void nettoyerBiquad(double (&s)[2][2], int c) noexcept
 {
-    if (!std::isfinite(s[0]) || !std::isfinite(s[1]) || std::fabs(s[0]) >= 1e15 ||
-        std::fabs(s[1]) >= 1e15)
+    if (!std::isfinite(s[0][c]) || !std::isfinite(s[1][c]) || std::fabs(s[0][c]) >= 1e15 ||
+        std::fabs(s[1][c]) >= 1e15)
     {
-        s[0] = s[1] = 0.0;
+        s[0][c] = s[1][c] = 0.0;
         return;
     }
     for (int i = 0; i < 2; ++i)
-        if (std::fabs(s[i]) < 1e-30)
-            s[i] = 0.0;
+        if (std::fabs(s[i][c]) < 1e-30)
+            s[i][c] = 0.0;
 }
 
 // NaN fails the "below" test and is cleared too.
@@ -242,20 +304,17 @@ void nettoyerValeur(double& v) noexcept
 // Every 32 samples: clear denormals and runaway or non-finite states.
 void Moteur::nettoyer() noexcept
 {
-    for (BancStyle& banc : bancs)
-        for (auto& filtre : banc.etats)
-            for (auto& canal : filtre)
-                nettoyerBiquad(canal);
-    for (auto& signal : ponderation.etats)
-        for (auto& etage : signal)
-            for (auto& canal : etage)
-                nettoyerBiquad(canal);
-    for (auto& signal : passeBas.etats)
-        for (auto& section : signal)
-            for (auto& canal : section)
-                nettoyerBiquad(canal);
     for (int c = 0; c < 2; ++c)
     {
+        for (BancStyle& banc : bancs)
+            for (auto& filtre : banc.etats)
+                nettoyerBiquad(filtre, c);
+        for (auto& signal : ponderation.etats)
+            for (auto& etage : signal)
+                nettoyerBiquad(etage, c);
+        for (auto& signal : passeBas.etats)
+            for (auto& section : signal)
+                nettoyerBiquad(section, c);
         nettoyerValeur(ic1[c]);
         nettoyerValeur(ic2[c]);
         nettoyerValeur(etatTon[c]);

@@ -81,8 +81,10 @@ void Moteur::tranche(float* const* canauxAudio, int nbCanaux, int n, float* ajou
         premiereTranche = false;
     }
 
-    for (int c = 0; c < nbCanaux; ++c)
-        entree(canauxAudio[c], c, n);
+    if (nbCanaux == 2)
+        entree<2>(canauxAudio, n);
+    else
+        entree<1>(canauxAudio, n);
     posRetard = (posRetard + n) % latence;
 
     const int posHautDebut = posHaut;
@@ -95,8 +97,10 @@ void Moteur::tranche(float* const* canauxAudio, int nbCanaux, int n, float* ajou
     }
     posHaut = posHautFin;
 
-    for (int c = 0; c < nbCanaux; ++c)
-        cheminHumide(c, n);
+    if (nbCanaux == 2)
+        cheminHumide<2>(n);
+    else
+        cheminHumide<1>(n);
     sortie(canauxAudio, nbCanaux, n, ajoutSortie);
 
     for (int slot = 0; slot < 2; ++slot)

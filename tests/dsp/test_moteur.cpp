@@ -178,6 +178,26 @@ TEST(Moteur, DecoupageSansEffet)
     }
 }
 
+// The two channels of a stereo call run side by side; without auto gain (which measures
+// both) each comes out exactly as a mono engine would give it.
+TEST(Moteur, StereoCommeDeuxMonos)
+{
+    for (int style = 0; style < 6; ++style)
+    {
+        Reglages r = reglages(style, 70.0f, 30.0f);
+        r.ton = -40.0f;
+        r.coupeBas = 60.0f;
+        r.mix = 90.0f;
+        const std::vector<float> g = bruit(3000, 0.8, 12), d = sinus(3000, 250.0, 0.7, 48000.0);
+        Moteur stereo, gauche, droite;
+        for (Moteur* m : {&stereo, &gauche, &droite})
+            m->preparer(48000.0, 2, 0, 0);
+        const Rendu s = rendre(stereo, g, d, r, 300);
+        EXPECT_EQ(s.g, rendre(gauche, g, {}, r, 300).g) << style;
+        EXPECT_EQ(s.d, rendre(droite, d, {}, r, 300).g) << style;
+    }
+}
+
 TEST(Moteur, AppelMonoLaisseLeCanalDeux)
 {
     Moteur m;
@@ -205,13 +225,13 @@ TEST(Moteur, AppelMonoLaisseLeCanalDeux)
     for (int s = 0; s < 6; ++s)
         for (int f = 0; f < Moteur::BancStyle::NbFiltres; ++f)
             for (int k = 0; k < 2; ++k)
-                EXPECT_EQ(m.bancs[s].etats[f][1][k], avant.bancs[s].etats[f][1][k]);
+                EXPECT_EQ(m.bancs[s].etats[f][k][1], avant.bancs[s].etats[f][k][1]);
     for (int sig = 0; sig < 2; ++sig)
         for (int e = 0; e < 2; ++e)
             for (int k = 0; k < 2; ++k)
             {
-                EXPECT_EQ(m.ponderation.etats[sig][e][1][k], avant.ponderation.etats[sig][e][1][k]);
-                EXPECT_EQ(m.passeBas.etats[sig][e][1][k], avant.passeBas.etats[sig][e][1][k]);
+                EXPECT_EQ(m.ponderation.etats[sig][e][k][1], avant.ponderation.etats[sig][e][k][1]);
+                EXPECT_EQ(m.passeBas.etats[sig][e][k][1], avant.passeBas.etats[sig][e][k][1]);
             }
     for (size_t i = 0; i < m.etages.size(); ++i)
     {
