@@ -47,7 +47,11 @@ bool VelmoraProcessor::preparerBloc(juce::AudioBuffer<float>& bloc, int n) noexc
         for (int c = n; c < bloc.getNumChannels(); ++c)
             bloc.clear(c, 0, bloc.getNumSamples());
 
-    return bloc.getNumSamples() > 0 && bloc.getNumChannels() >= n;
+    if (bloc.getNumSamples() == 0 || bloc.getNumChannels() < n)
+        return false;
+    // Auto hears the input as the host delivered it, bypassed or not.
+    autoReglage.ecouter(bloc);
+    return true;
 }
 
 void VelmoraProcessor::processBlock(juce::AudioBuffer<float>& bloc, juce::MidiBuffer&)

@@ -2,6 +2,8 @@
 
 #include "processor/Parametres.h"
 
+#include "auto/CalculAuto.h"
+
 VelmoraProcessor::VelmoraProcessor()
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Entree", juce::AudioChannelSet::stereo(), true)
@@ -11,6 +13,19 @@ VelmoraProcessor::VelmoraProcessor()
     valeurs.reserve(velmora::IDS_PARAMETRES.size());
     for (const char* id : velmora::IDS_PARAMETRES)
         valeurs.push_back(parametres.getRawParameterValue(id));
+
+    // Runs on the Auto worker thread, on its private copy of the recording.
+    autoReglage.calcul = [this](const juce::AudioBuffer<float>& b, double frequence)
+    {
+        const tolvren::Passage passage{b.getArrayOfReadPointers(), b.getNumChannels(),
+                                       b.getNumSamples(), b.hasBeenCleared()};
+        return saturateur::calculerAuto(passage, frequence, nomDePiste());
+    };
+}
+
+std::string VelmoraProcessor::nomDePiste() const
+{
+    return {};
 }
 
 VelmoraProcessor::~VelmoraProcessor() = default;
@@ -31,6 +46,7 @@ void VelmoraProcessor::prepareToPlay(double frequence, int)
     positionRetard = 0;
     energieLissee[0] = 1e-12;
     energieLissee[1] = 1.0;
+    autoReglage.preparer(frequence, n);
 }
 
 bool VelmoraProcessor::isBusesLayoutSupported(const BusesLayout& layout) const

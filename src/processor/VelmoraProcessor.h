@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auto/controleur/AutoReglage.h"
 #include "engine/Moteur.h"
 #include "engine/Reglages.h"
 
@@ -75,8 +76,11 @@ public:
     std::vector<float> retardMono;
     int positionRetard = 0;
     double energieLissee[2] = {1e-12, 1.0};
+    tolvren::autoreglage::Auto autoReglage;
 
 private:
+    // The host's last reported track name (UTF-8); the Auto worker classifies the track by it.
+    std::string nomDePiste() const;
     int nombreCanaux() const noexcept;
     saturateur::Reglages lireReglages() const noexcept;
     // Shared start of both processing calls; false when the block must be left alone.

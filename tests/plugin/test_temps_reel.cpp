@@ -12,6 +12,8 @@ TEST(TempsReel, AucuneAllocationDansProcessBlock)
 {
     VelmoraProcessor p;
     p.prepareToPlay(48000.0, 512);
+    // Auto listening too: its capture runs on the audio thread.
+    p.autoReglage.demarrer();
     juce::AudioBuffer<float> memoire(2, 8192);
     juce::MidiBuffer midi;
     juce::Random alea(99);
@@ -45,6 +47,7 @@ TEST(TempsReel, AucuneAllocationDansProcessBlock)
         allocations += compteur.nombre();
     }
     EXPECT_EQ(allocations, 0u);
+    EXPECT_GT(p.autoReglage.lireProgression(), 0.99f);
 }
 
 TEST(TempsReel, LeCompteurVoitLesAllocations)
