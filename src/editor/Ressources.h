@@ -1,0 +1,19 @@
+#pragma once
+
+// Assets embedded in the core; their sources live under assets/.
+
+namespace decorclair
+{
+// The window's background picture, a 2040 x 1280 JPEG.
+extern const unsigned char donnees[];
+extern const int tailleDonnees;
+} // namespace decorclair
+
+namespace saturateur::traces
+{
+// SVG path data, y growing downwards. BARRES: the nine capsules of the icon; PASTILLES: the
+// three pills above the middle bars; MOT: the wordmark in font units, baseline at y 0.
+extern const char* const BARRES;
+extern const char* const PASTILLES;
+extern const char* const MOT;
+} // namespace saturateur::traces
