@@ -2,6 +2,7 @@
 
 #include "Vectoriel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -199,8 +200,7 @@ void sommesSymetriques(const float* w, const float* c, int k, float* s, int n) n
 // Copies the last `taille - 1` values of a double-written ring (write position p) oldest first.
 void historique(const float* anneau, int p, int taille, float* dest) noexcept
 {
-    for (int j = 0; j < taille - 1; ++j)
-        dest[j] = anneau[p + 1 + j];
+    std::memcpy(dest, anneau + p + 1, sizeof(float) * static_cast<size_t>(taille - 1));
 }
 
 // Writes the block's values into the ring as the sample-by-sample form would have, and
@@ -209,14 +209,41 @@ int reecrire(float* anneau, int p, int taille, const float* valeurs, int n) noex
 {
     const int debut = n > taille ? n - taille : 0;
     int q = (p + debut) % taille;
-    for (int j = debut; j < n; ++j)
+    for (int j = debut; j < n;)
     {
-        anneau[q] = valeurs[j];
-        anneau[q + taille] = valeurs[j];
-        if (++q == taille)
+        // A run up to the end of the ring, written in both halves.
+        const int morceau = std::min(n - j, taille - q);
+        const size_t octets = sizeof(float) * static_cast<size_t>(morceau);
+        std::memcpy(anneau + q, valeurs + j, octets);
+        std::memcpy(anneau + q + taille, valeurs + j, octets);
+        j += morceau;
+        q += morceau;
+        if (q == taille)
             q = 0;
     }
     return q;
+}
+
+VELMORA_CLONES
+void entrelacer(const float* __restrict paires, const float* __restrict impaires,
+                float* __restrict sortie, int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+    {
+        sortie[2 * j] = paires[j];
+        sortie[2 * j + 1] = impaires[j];
+    }
+}
+
+VELMORA_CLONES
+void desentrelacer(const float* __restrict entree, float* __restrict paires,
+                   float* __restrict impaires, int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+    {
+        paires[j] = entree[2 * j];
+        impaires[j] = entree[2 * j + 1];
+    }
 }
 
 } // namespace
@@ -225,22 +252,17 @@ void Moteur::Etage::monter(int canal, const float* entree, float* sortie, int n)
 {
     const int L = 2 * k + 2;
     Etat& e = etats[canal];
-    float* w = lineaire.data();
+    float* __restrict w = lineaire.data();
     while (n > 0)
     {
         const int bloc = n < MAX_BLOC ? n : MAX_BLOC;
         // After the write at p and the step, b[p .. p + L - 1] are the last L inputs; the
         // window of the next input needs the last L - 1 of them.
         historique(e.montee.data(), e.posMontee, L, w);
-        for (int j = 0; j < bloc; ++j)
-            w[L - 1 + j] = entree[j];
+        std::memcpy(w + L - 1, entree, sizeof(float) * static_cast<size_t>(bloc));
         float paires[MAX_BLOC];
         sommesSymetriques(w, coefs.data(), k, paires, bloc);
-        for (int j = 0; j < bloc; ++j)
-        {
-            sortie[2 * j] = paires[j];
-            sortie[2 * j + 1] = w[j + L - 1 - k];
-        }
+        entrelacer(paires, w + L - 1 - k, sortie, bloc);
         e.posMontee = reecrire(e.montee.data(), e.posMontee, L, entree, bloc);
         entree += bloc;
         sortie += 2 * bloc;
@@ -253,27 +275,21 @@ void Moteur::Etage::descendre(int canal, const float* entree, float* sortie, int
     const int L = 2 * k + 2;
     const int M = k + 2;
     Etat& e = etats[canal];
-    float* w = lineaire.data();
-    float* d = impairesLineaire.data();
+    float* __restrict w = lineaire.data();
+    float* __restrict d = impairesLineaire.data();
     while (n > 0)
     {
         const int bloc = n < MAX_BLOC ? n : MAX_BLOC;
         historique(e.descente.data(), e.posDescente, L, w);
         // The odd inputs K + 1 steps back: d[q + 1 .. q + K + 1] before this block's writes.
         historique(e.impaires.data(), e.posImpaire, M, d);
-        float impaires[MAX_BLOC];
-        for (int j = 0; j < bloc; ++j)
-        {
-            w[L - 1 + j] = entree[2 * j];
-            impaires[j] = entree[2 * j + 1];
-            d[M - 1 + j] = impaires[j];
-        }
+        desentrelacer(entree, w + L - 1, d + M - 1, bloc);
         float paires[MAX_BLOC];
         sommesSymetriques(w, coefs.data(), k, paires, bloc);
         for (int j = 0; j < bloc; ++j)
             sortie[j] = (paires[j] + d[j]) * 0.5f;
         e.posDescente = reecrire(e.descente.data(), e.posDescente, L, w + L - 1, bloc);
-        e.posImpaire = reecrire(e.impaires.data(), e.posImpaire, M, impaires, bloc);
+        e.posImpaire = reecrire(e.impaires.data(), e.posImpaire, M, d + M - 1, bloc);
         entree += 2 * bloc;
         sortie += bloc;
         n -= bloc;

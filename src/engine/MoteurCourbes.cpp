@@ -3,9 +3,42 @@
 #include "Vectoriel.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace saturateur
 {
+
+namespace
+{
+
+// Delays x by r samples through a ring of r values at position p: the same result and ring as
+// exchanging each sample with ring[p] and stepping p, in a few block copies.
+void retarder(float* x, int n, float* anneau, int r, int& p) noexcept
+{
+    if (n < r)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            const float v = x[j];
+            x[j] = anneau[p];
+            anneau[p] = v;
+            if (++p == r)
+                p = 0;
+        }
+        return;
+    }
+    float derniers[16];
+    std::memcpy(derniers, x + n - r, sizeof(float) * static_cast<size_t>(r));
+    std::memmove(x + r, x, sizeof(float) * static_cast<size_t>(n - r));
+    for (int j = 0; j < r; ++j)
+        x[j] = anneau[(p + j) % r];
+    // Input j lands at (p + j) mod r; the last r inputs are the ones that stay.
+    for (int j = n - r; j < n; ++j)
+        anneau[(p + j) % r] = derniers[j - (n - r)];
+    p = (p + n) % r;
+}
+
+} // namespace
 
 // One channel of one slice at the top rate: up-sampling, alignment, curve(s), down-sampling.
 void Moteur::courbes(int canal, int n, bool fonduEnCours) noexcept
@@ -32,19 +65,7 @@ void Moteur::courbes(int canal, int n, bool fonduEnCours) noexcept
             haut[j] = entreeCourbe[canal][j];
 
     if (retardHaut > 0)
-    {
-        float* ligne = retardHautLigne[canal].data();
-        int p = posHaut;
-        for (int j = 0; j < longueur; ++j)
-        {
-            const float v = haut[j];
-            haut[j] = ligne[p];
-            ligne[p] = v;
-            if (++p == retardHaut)
-                p = 0;
-        }
-        posHaut = p;
-    }
+        retarder(haut, longueur, retardHautLigne[canal].data(), retardHaut, posHaut);
 
     float* courbe = haut == tampons[0] ? tampons[1] : tampons[0];
     appliquerCourbe(1, styleCourant, canal, haut, courbe, n, false);
@@ -116,28 +137,28 @@ namespace
 // that sample's constants; the drive gain and its inverse glide linearly over the sub-samples
 // and reach the base sample's value on its last one. The inner loop has no branch and no call,
 // so the compiler runs it in vector registers.
-template <bool Ajouter, typename Fabrique>
-[[gnu::always_inline]] inline void courbeStyle(const float* entree, float* sortie, int n,
-                                               int facteur, const float* poids, const float* gains,
-                                               const float* inverses, Fabrique fabrique) noexcept
+template <bool Ajouter, int F, typename Fabrique>
+[[gnu::always_inline]] inline void courbeFacteur(const float* entree, float* sortie, int n,
+                                                 const float* poids, const float* gains,
+                                                 const float* inverses, Fabrique fabrique) noexcept
 {
-    const float pasT = 1.0f / static_cast<float>(facteur);
+    constexpr float pasT = 1.0f / static_cast<float>(F);
     for (int i = 0; i < n; ++i)
     {
         const float w = poids[i];
-        const float* x = entree + i * facteur;
-        float* y = sortie + i * facteur;
+        const float* x = entree + i * F;
+        float* y = sortie + i * F;
         if (w == 0.0f)
         {
             if (!Ajouter)
-                for (int j = 0; j < facteur; ++j)
+                for (int j = 0; j < F; ++j)
                     y[j] = 0.0f;
             continue;
         }
         const float g0 = gains[i], dg = gains[i + 1] - gains[i];
         const float h0 = inverses[i], dh = inverses[i + 1] - inverses[i];
         const auto forme = fabrique(i);
-        for (int j = 0; j < facteur; ++j)
+        for (int j = 0; j < F; ++j)
         {
             const float t = static_cast<float>(j + 1) * pasT;
             const float v = w * forme(t, x[j], g0 + dg * t, h0 + dh * t);
@@ -146,6 +167,33 @@ template <bool Ajouter, typename Fabrique>
             else
                 y[j] = v;
         }
+    }
+}
+
+// The sub-sample count is a constant of each instance, so the inner loop is unrolled into
+// whole vectors with no remainder.
+template <bool Ajouter, typename Fabrique>
+[[gnu::always_inline]] inline void courbeStyle(const float* entree, float* sortie, int n,
+                                               int facteur, const float* poids, const float* gains,
+                                               const float* inverses, Fabrique fabrique) noexcept
+{
+    switch (facteur)
+    {
+    case 16:
+        courbeFacteur<Ajouter, 16>(entree, sortie, n, poids, gains, inverses, fabrique);
+        break;
+    case 8:
+        courbeFacteur<Ajouter, 8>(entree, sortie, n, poids, gains, inverses, fabrique);
+        break;
+    case 4:
+        courbeFacteur<Ajouter, 4>(entree, sortie, n, poids, gains, inverses, fabrique);
+        break;
+    case 2:
+        courbeFacteur<Ajouter, 2>(entree, sortie, n, poids, gains, inverses, fabrique);
+        break;
+    default:
+        courbeFacteur<Ajouter, 1>(entree, sortie, n, poids, gains, inverses, fabrique);
+        break;
     }
 }
 
