@@ -182,6 +182,7 @@ private:
     void reinitialiser() noexcept;
     void bordDeGrille() noexcept;
     void reglagesParEchantillon(int n) noexcept;
+    void repeterReglages(int debut, int n) noexcept;
     // NC = channels of the call (1 or 2): the per-channel filters run side by side, which lets
     // the compiler pair the two channels in vector registers.
     template <int NC> void entree(float* const* canauxAudio, int n) noexcept;

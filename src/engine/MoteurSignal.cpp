@@ -243,8 +243,12 @@ void Moteur::sortie(float* const* canauxAudio, int nbCanaux, int n, float* ajout
         sonieHumide += (sw / nbCanaux - sonieHumide) * coefSonie;
         if (sonieSeche > 0.00000001 && sonieHumide > 1e-30)
         {
-            double ecart = 10.0 * std::log10(sonieSeche / sonieHumide);
-            ecart = ecart < -6.0 ? -6.0 : (ecart > 24.0 ? 24.0 : ecart);
+            // 10 log10 of the ratio, clamped to -6..+24 dB (no logarithm needed outside).
+            const double rapport = sonieSeche / sonieHumide;
+            const double ecart = rapport >= 251.18864315095797 ? 24.0
+                                 : rapport <= 0.25118864315095796
+                                     ? -6.0
+                                     : 4.342944819032518 * std::log(rapport);
             correctionDb += (ecart - correctionDb) * coefCorrection;
         }
 

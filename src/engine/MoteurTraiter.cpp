@@ -172,6 +172,28 @@ void Moteur::bordDeGrille() noexcept
     }
 }
 
+// Samples debut..n-1 of the per-sample settings take the values of sample debut - 1.
+void Moteur::repeterReglages(int debut, int n) noexcept
+{
+    for (int i = debut; i < n; ++i)
+    {
+        fonduEch[i] = fonduEch[i - 1];
+        for (int slot = 0; slot < 2; ++slot)
+        {
+            gainDrive[slot][i + 1] = gainDrive[slot][i];
+            inverseDrive[slot][i + 1] = inverseDrive[slot][i];
+            biaisEch[slot][i] = biaisEch[slot][i - 1];
+            pasBit[slot][i] = pasBit[slot][i - 1];
+            rapportBit[slot][i] = rapportBit[slot][i - 1];
+        }
+        caractereEch[i] = caractereEch[i - 1];
+        dosageCoupe[i] = dosageCoupe[i - 1];
+        mixEch[i] = mixEch[i - 1];
+        gainSortieEch[i] = gainSortieEch[i - 1];
+        autoEch[i] = autoEch[i - 1];
+    }
+}
+
 // The smoothed settings and everything derived from them, per sample of the slice.
 void Moteur::reglagesParEchantillon(int n) noexcept
 {
@@ -185,6 +207,12 @@ void Moteur::reglagesParEchantillon(int n) noexcept
         bool aBouger = enMouvement;
         for (int v = 0; v < NbReglages && !aBouger; ++v)
             aBouger = courant[v] != cible[v];
+        if (!aBouger && fondu >= 1.0 && i > 0)
+        {
+            // Nothing glides or fades any more: the rest of the slice repeats this sample.
+            repeterReglages(i, n);
+            break;
+        }
         if (aBouger)
         {
             bool glisse = false;
