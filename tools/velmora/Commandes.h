@@ -10,5 +10,7 @@ using Arguments = std::vector<std::string>;
 
 int commandeRendu(const Arguments& args);
 int commandeInfo(const Arguments& args);
+int commandeAnalyse(const Arguments& args);
+int commandeAuto(const Arguments& args);
 
 } // namespace velmora::cli

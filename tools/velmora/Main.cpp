@@ -11,6 +11,9 @@ const char* const USAGE =
     "usage: velmora render IN OUT [--block N] [--float] [--state FILE] [--save-state FILE]\n"
     "                             [--style S] [--drive D] [--tone T] [--character C]\n"
     "                             [--low-cut HZ] [--mix M] [--output DB] [--auto-gain on|off]\n"
+    "                             [--auto [--track-name NAME]]\n"
+    "       velmora analyse IN [--json]\n"
+    "       velmora auto IN [--track-name NAME] [--json]\n"
     "       velmora info [--rate R] [--channels C] [--json]\n";
 }
 
@@ -39,6 +42,10 @@ int main(int argc, char** argv)
             return commandeRendu(args);
         if (commande == "info")
             return commandeInfo(args);
+        if (commande == "analyse")
+            return commandeAnalyse(args);
+        if (commande == "auto")
+            return commandeAuto(args);
         std::cerr << "velmora: unknown command '" << commande << "'\n" << USAGE;
         return 2;
     }

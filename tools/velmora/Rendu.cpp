@@ -1,3 +1,4 @@
+#include "AutoFichier.h"
 #include "Commandes.h"
 #include "Hote.h"
 #include "Options.h"
@@ -17,6 +18,7 @@ struct OptionsRendu
     juce::File entree, sortie, etat, etatSauve;
     int bloc = 512;
     bool flottant = false;
+    std::string nomPiste;
     std::vector<std::pair<std::string, std::string>> reglages; // option name, value, in order
 };
 
@@ -50,6 +52,12 @@ OptionsRendu lireOptions(const Arguments& args)
             o.flottant = true;
             continue;
         }
+        if (a == "--auto")
+        {
+            // Applied where it stands: the options after it still win.
+            o.reglages.emplace_back("auto", "");
+            continue;
+        }
         if (!aValeur)
         {
             if (i + 1 >= args.size())
@@ -68,6 +76,8 @@ OptionsRendu lireOptions(const Arguments& args)
             o.etat = fichier(valeur);
         else if (a == "--save-state")
             o.etatSauve = fichier(valeur);
+        else if (a == "--track-name")
+            o.nomPiste = valeur;
         else
             o.reglages.emplace_back(a.substr(2), valeur);
     }
@@ -78,7 +88,7 @@ OptionsRendu lireOptions(const Arguments& args)
     return o;
 }
 
-void appliquerEtat(VelmoraProcessor& p, const OptionsRendu& o)
+void appliquerEtat(VelmoraProcessor& p, const OptionsRendu& o, juce::AudioFormatReader& lecteur)
 {
     if (o.etat != juce::File())
     {
@@ -89,6 +99,14 @@ void appliquerEtat(VelmoraProcessor& p, const OptionsRendu& o)
     }
     for (const auto& [nom, texte] : o.reglages)
     {
+        if (nom == "auto")
+        {
+            const auto issue = lancerAuto(p, lecteur, o.nomPiste);
+            if (issue.erreur.isNotEmpty())
+                throw Erreur{issue.texte.toStdString()};
+            std::cerr << issue.texte << "\n";
+            continue;
+        }
         auto* q = parametreDeLOption(p.parametres, nom);
         if (q == nullptr)
             throw Erreur{"unknown option '--" + nom + "'"};
@@ -141,28 +159,16 @@ int commandeRendu(const Arguments& args)
 {
     const auto o = lireOptions(args);
 
-    if (!o.entree.existsAsFile())
-        throw Erreur{"cannot read " + o.entree.getFullPathName().toStdString()};
     if (o.entree == o.sortie || o.entree.getLinkedTarget() == o.sortie.getLinkedTarget())
         throw Erreur{"OUT must not be IN"};
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> lecteur(formats.createReaderFor(o.entree));
-    if (lecteur == nullptr)
-        throw Erreur{"unsupported or unreadable audio file " +
-                     o.entree.getFullPathName().toStdString()};
+    auto lecteur = ouvrir(o.entree);
     const int canaux = static_cast<int>(lecteur->numChannels);
-    if (canaux < 1 || canaux > 2)
-        throw Erreur{"only mono and stereo files are supported (" + std::to_string(canaux) +
-                     " channels)"};
     const double frequence = lecteur->sampleRate;
-    if (!(frequence >= 1.0) || !std::isfinite(frequence))
-        throw Erreur{"invalid sample rate in " + o.entree.getFullPathName().toStdString()};
 
     VelmoraProcessor p;
-    appliquerEtat(p, o);
     preparer(p, frequence, canaux, o.bloc);
+    appliquerEtat(p, o, *lecteur);
     const int latence = p.getLatencySamples();
 
     if (!o.sortie.getParentDirectory().isDirectory())

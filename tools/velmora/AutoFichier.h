@@ -1,0 +1,31 @@
+#pragma once
+
+#include "processor/VelmoraProcessor.h"
+
+#include "auto/CalculAuto.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <optional>
+
+namespace velmora::cli
+{
+
+// What an Auto run on a file decided, beside the settings it applied.
+struct IssueAuto
+{
+    juce::String texte;  // the status line as the window shows it
+    juce::String erreur; // the French reason on failure, empty on success
+    std::optional<saturateur::Analyse> analyse;
+};
+
+// Plays the file into the processor's Auto controller in blocks of 512 (as a host would, while
+// the user clicked Auto), then lets the controller compute and apply its settings to the
+// processor's parameters. The processor must already be prepared at the file's rate.
+IssueAuto lancerAuto(VelmoraProcessor& p, juce::AudioFormatReader& lecteur,
+                     const std::string& nomPiste);
+
+// Opens an audio file or throws Erreur.
+std::unique_ptr<juce::AudioFormatReader> ouvrir(const juce::File& f);
+
+} // namespace velmora::cli

@@ -1,0 +1,190 @@
+#include "AutoFichier.h"
+#include "Commandes.h"
+#include "Hote.h"
+#include "Options.h"
+
+#include "analysis/Analyseur.h"
+#include "processor/Parametres.h"
+
+#include <iostream>
+
+namespace velmora::cli
+{
+namespace
+{
+
+// Non-finite values are written as null: JSON has no infinity.
+juce::var nombre(double v)
+{
+    return std::isfinite(v) ? juce::var(v) : juce::var();
+}
+
+juce::var tableau(const std::array<double, 6>& valeurs)
+{
+    juce::Array<juce::var> t;
+    for (double v : valeurs)
+        t.add(nombre(v));
+    return t;
+}
+
+juce::var enJson(const tolvren::Mesures& m)
+{
+    auto* o = new juce::DynamicObject();
+    o->setProperty("valide", m.valide);
+    o->setProperty("duree", nombre(m.duree));
+    o->setProperty("stereo", m.stereo);
+    o->setProperty("integree", nombre(m.integree));
+    o->setProperty("courtTerme", nombre(m.courtTerme));
+    o->setProperty("momentanee", nombre(m.momentanee));
+    o->setProperty("crete", nombre(m.crete));
+    o->setProperty("plr", nombre(m.plr));
+    o->setProperty("lra", nombre(m.lra));
+    o->setProperty("largeur", nombre(m.largeur));
+    o->setProperty("correlation", nombre(m.correlation));
+    o->setProperty("bandesValides", m.bandesValides);
+    o->setProperty("bandes", tableau(m.bandes));
+    o->setProperty("spectreValide", m.spectreValide);
+    o->setProperty("stereoGraves", nombre(m.stereoGraves));
+    o->setProperty("partBasMedium", nombre(m.partBasMedium));
+    o->setProperty("partPresence", nombre(m.partPresence));
+    o->setProperty("stereoBandesValides", m.stereoBandesValides);
+    o->setProperty("stereoBandes", tableau(m.stereoBandes));
+    return juce::var(o);
+}
+
+std::string dB(double v, const char* unite)
+{
+    return std::isfinite(v) ? juce::String(v, 2).toStdString() + " " + unite : std::string("-");
+}
+
+void afficher(const tolvren::Mesures& m)
+{
+    const char* bandes[6] = {"20-60 Hz",    "60-150 Hz", "150-400 Hz",
+                             "400-2000 Hz", "2-6 kHz",   "6-14 kHz"};
+    std::cout << "valid            " << (m.valide ? "yes" : "no") << "\n"
+              << "duration         " << juce::String(m.duree, 2) << " s\n"
+              << "integrated       " << dB(m.integree, "LUFS") << "\n"
+              << "short-term       " << dB(m.courtTerme, "LUFS") << "\n"
+              << "momentary        " << dB(m.momentanee, "LUFS") << "\n"
+              << "peak             " << dB(m.crete, "dBFS") << "\n"
+              << "PLR              " << dB(m.plr, "dB") << "\n"
+              << "LRA              " << dB(m.lra, "LU") << "\n"
+              << "stereo           " << (m.stereo ? "yes" : "no") << "\n"
+              << "width            " << dB(m.largeur, "dB") << "\n"
+              << "correlation      "
+              << (std::isfinite(m.correlation) ? juce::String(m.correlation, 3) : "-") << "\n";
+    std::cout << "bands" << (m.bandesValides ? "" : " (not valid)") << "\n";
+    for (size_t i = 0; i < 6; ++i)
+        std::cout << "  " << juce::String(bandes[i]).paddedRight(' ', 14) << dB(m.bandes[i], "dB")
+                  << "   stereo " << dB(m.stereoBandes[i], "dB") << "\n";
+    std::cout << "stereo bass      " << dB(m.stereoGraves, "dB") << "\n"
+              << "low-mid share    " << dB(m.partBasMedium, "dB") << "\n"
+              << "presence share   " << dB(m.partPresence, "dB") << "\n"
+              << "spectrum valid   " << (m.spectreValide ? "yes" : "no") << "\n"
+              << "band stereo valid " << (m.stereoBandesValides ? "yes" : "no") << "\n";
+}
+
+struct OptionsAnalyse
+{
+    juce::File entree;
+    bool json = false;
+    std::string nomPiste;
+};
+
+OptionsAnalyse lire(const Arguments& args, bool avecNom)
+{
+    OptionsAnalyse o;
+    std::vector<std::string> positionnels;
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "--json")
+            o.json = true;
+        else if (avecNom && args[i] == "--track-name")
+        {
+            if (i + 1 >= args.size())
+                throw Erreur{"missing value after --track-name"};
+            o.nomPiste = args[++i];
+        }
+        else if (args[i].rfind("--", 0) == 0)
+            throw Erreur{"unknown option '" + args[i] + "'"};
+        else
+            positionnels.push_back(args[i]);
+    }
+    if (positionnels.size() != 1)
+        throw Erreur{"expected one input file"};
+    o.entree = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(positionnels[0]));
+    return o;
+}
+
+} // namespace
+
+int commandeAnalyse(const Arguments& args)
+{
+    const auto o = lire(args, false);
+    auto lecteur = ouvrir(o.entree);
+    const int canaux = static_cast<int>(lecteur->numChannels);
+
+    tolvren::Analyseur analyseur;
+    analyseur.preparer(lecteur->sampleRate, canaux);
+    juce::AudioBuffer<float> bloc(canaux, 4096);
+    for (juce::int64 lus = 0; lus < lecteur->lengthInSamples; lus += 4096)
+    {
+        const int n = static_cast<int>(std::min<juce::int64>(4096, lecteur->lengthInSamples - lus));
+        if (!lecteur->read(&bloc, 0, n, lus, true, canaux == 2))
+            throw Erreur{"read error in " + o.entree.getFullPathName().toStdString()};
+        analyseur.ajouter(bloc.getReadPointer(0), canaux == 2 ? bloc.getReadPointer(1) : nullptr,
+                          n);
+    }
+    const auto m = analyseur.mesures();
+    if (o.json)
+        std::cout << juce::JSON::toString(enJson(m), true) << "\n";
+    else
+        afficher(m);
+    return 0;
+}
+
+int commandeAuto(const Arguments& args)
+{
+    const auto o = lire(args, true);
+    auto lecteur = ouvrir(o.entree);
+    VelmoraProcessor p;
+    preparer(p, lecteur->sampleRate, static_cast<int>(lecteur->numChannels), 512);
+    const auto issue = lancerAuto(p, *lecteur, o.nomPiste);
+
+    if (o.json)
+    {
+        auto* reglages = new juce::DynamicObject();
+        for (size_t i = 0; i < IDS_PARAMETRES.size(); ++i)
+            reglages->setProperty(IDS_PARAMETRES[i], p.valeurs[i]->load());
+        auto* racine = new juce::DynamicObject();
+        racine->setProperty("summary", issue.texte);
+        racine->setProperty("error", issue.erreur);
+        racine->setProperty("settings", juce::var(reglages));
+        const bool ok = issue.erreur.isEmpty() && issue.analyse.has_value();
+        racine->setProperty("profile", ok ? juce::var(issue.analyse->profil) : juce::var());
+        racine->setProperty("byName", ok ? juce::var(issue.analyse->parNom) : juce::var());
+        racine->setProperty("drive", ok ? nombre(issue.analyse->drive) : juce::var());
+        racine->setProperty("saturation", ok ? nombre(issue.analyse->saturation) : juce::var());
+        std::cout << juce::JSON::toString(juce::var(racine), true) << "\n";
+    }
+    else
+    {
+        std::cout << issue.texte << "\n";
+        if (issue.erreur.isEmpty())
+            for (size_t i = 0; i < IDS_PARAMETRES.size(); ++i)
+            {
+                auto* q = p.parametres.getParameter(IDS_PARAMETRES[i]);
+                std::cout << "  " << juce::String(q->getName(64)).paddedRight(' ', 10) << " "
+                          << q->getCurrentValueAsText() << " " << q->getLabel() << "\n";
+            }
+    }
+    if (issue.erreur.isNotEmpty())
+    {
+        if (!o.json)
+            std::cerr << "velmora: " << issue.texte << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace velmora::cli
