@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace saturateur::formes
 {
@@ -139,6 +140,41 @@ inline float tanhSurUnPlus(float x, float n1) noexcept
     return se / (e + 2.0f + n1 * se);
 }
 
+// q^(-1/4) for q >= 1 with multiplications only: a guess from the float's bits, then three
+// Newton steps on y^-4 = q. Within about 1.5 units in the last place.
+inline float quartInverse(float q) noexcept
+{
+    float y = std::bit_cast<float>(0x4f585f00 - (std::bit_cast<std::int32_t>(q) >> 2));
+    for (int i = 0; i < 3; ++i)
+    {
+        const float y2 = y * y;
+        y = y * (1.25f - 0.25f * q * (y2 * y2));
+    }
+    return y;
+}
+
+inline float phiRapide(float u) noexcept
+{
+    return u * quartInverse(1.0f + 0.3f * u * u);
+}
+inline float psiRapide(float u) noexcept
+{
+    const float u2 = u * u;
+    return u * quartInverse(1.0f + u2 * u2);
+}
+
+// The engine's constants: as `constantes`, with n2 from the fast forms of phi and psi that the
+// engine's curves apply, so that x = 0 still gives exactly 0.
+inline Constantes constantesMoteur(int style, float kf) noexcept
+{
+    Constantes c = constantes(style, kf);
+    if (style == 2)
+        c.n2 = phiRapide(kf);
+    else if (style == 3)
+        c.n2 = psiRapide(kf);
+    return c;
+}
+
 // The same forms with tanhRapide: what the engine runs.
 inline float warmRapide(float x, float g, float h, const Constantes& c) noexcept
 {
@@ -147,7 +183,12 @@ inline float warmRapide(float x, float g, float h, const Constantes& c) noexcept
 
 inline float tapeRapide(float x, float g, float h, const Constantes& c) noexcept
 {
-    return h * c.n3 * tanhSurUnPlus(phi(g * x + c.k) - c.n2, c.n1);
+    return h * c.n3 * tanhSurUnPlus(phiRapide(g * x + c.k) - c.n2, c.n1);
+}
+
+inline float crunchRapide(float x, float g, float h, const Constantes& c) noexcept
+{
+    return h * c.n3 * (psiRapide(g * x + c.k) - c.n2);
 }
 
 inline float fuzzRapide(float x, float g, float h, const Constantes& c) noexcept

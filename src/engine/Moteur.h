@@ -52,7 +52,7 @@ public:
 
     using Biquad = saturateur::Biquad;
 
-    // The colouring filters of one style, and their states per channel.
+    // The colouring filters of one style: their design and which of them run.
     struct BancStyle
     {
         enum
@@ -69,7 +69,16 @@ public:
         Biquad filtres[NbFiltres];
         bool actifPre = false, actifEmphase1 = false, actifEmphase2 = false, actifCouleur1 = false,
              actifCouleur2 = false;
-        double etats[NbFiltres][2][2] = {}; // filter, state value, channel
+    };
+
+    // All banks' filters laid out for vector work, [style][channel] innermost, so that two
+    // styles' two channels fill one register of four doubles. Coefficients are copied from
+    // `bancs` whenever those are designed; the states live only here.
+    struct Paquets
+    {
+        alignas(32) double coefs[BancStyle::NbFiltres][5][NB_STYLES][2] = {};
+        alignas(32) double etats[BancStyle::NbFiltres][2][NB_STYLES][2] = {};
+        alignas(32) long long actif[BancStyle::NbFiltres][NB_STYLES][2] = {}; // all ones: runs
     };
 
     struct Ponderation
@@ -129,6 +138,7 @@ public:
     double driveConcu = -1.0, coupeConcue = -1.0, tonConcu = -1e9;
     // 12.-14.
     BancStyle bancs[6];
+    Paquets paquets;
     Ponderation ponderation;
     PasseBas passeBas;
     // 15. Low-cut state-variable filter.
@@ -183,11 +193,12 @@ private:
     void bordDeGrille() noexcept;
     void reglagesParEchantillon(int n) noexcept;
     void repeterReglages(int debut, int n) noexcept;
-    // NC = channels of the call (1 or 2): the per-channel filters run side by side, which lets
-    // the compiler pair the two channels in vector registers.
-    template <int NC> void entree(float* const* canauxAudio, int n) noexcept;
+    // nc = channels of the call (1 or 2): both channels' filters run side by side.
+    void entree(float* const* canauxAudio, int nc, int n) noexcept;
     void courbes(int canal, int n, bool fonduEnCours) noexcept;
-    template <int NC> void cheminHumide(int n) noexcept;
+    void cheminHumide(int nc, int n) noexcept;
+    // Copies a style's designed filters and enable flags into `paquets`.
+    void emballer(int style) noexcept;
     void sortie(float* const* canauxAudio, int nbCanaux, int n, float* ajoutSortie) noexcept;
     void nettoyer() noexcept;
 

@@ -122,7 +122,7 @@ void Moteur::constantes(int slot, int style, int canal, int n) noexcept
             n3[i] = n3[i - 1];
             continue;
         }
-        const formes::Constantes c = formes::constantes(style, k);
+        const formes::Constantes c = formes::constantesMoteur(style, k);
         ks[i] = c.k;
         n1[i] = c.n1;
         n2[i] = c.n2;
@@ -138,9 +138,9 @@ namespace
 // and reach the base sample's value on its last one. The inner loop has no branch and no call,
 // so the compiler runs it in vector registers.
 template <bool Ajouter, int F, typename Fabrique>
-[[gnu::always_inline]] inline void courbeFacteur(const float* entree, float* sortie, int n,
-                                                 const float* poids, const float* gains,
-                                                 const float* inverses, Fabrique fabrique) noexcept
+[[gnu::always_inline]] inline void
+courbeFacteur(const float* __restrict entree, float* __restrict sortie, int n, const float* poids,
+              const float* gains, const float* inverses, Fabrique fabrique) noexcept
 {
     constexpr float pasT = 1.0f / static_cast<float>(F);
     for (int i = 0; i < n; ++i)
@@ -242,7 +242,7 @@ courbeSelonStyle(int style, const float* entree, float* sortie, int n, int facte
                              {
                                  const formes::Constantes c = constantes(i);
                                  return [c](float, float x, float g, float h)
-                                 { return formes::crunch(x, g, h, c); };
+                                 { return formes::crunchRapide(x, g, h, c); };
                              });
         break;
     default:

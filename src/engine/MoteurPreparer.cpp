@@ -111,19 +111,36 @@ void Moteur::preparer(double frequenceEchantillonnage, int nbCanaux, int facteur
         banc.filtres[BancStyle::Desemphase2] = inverse(e.emphase2);
         banc.actifEmphase1 = e.actif1;
         banc.actifEmphase2 = e.actif2;
+        emballer(style);
     }
 
     pret = true;
     reinitialiser();
 }
 
+void Moteur::emballer(int style) noexcept
+{
+    const BancStyle& banc = bancs[style];
+    const bool actifs[BancStyle::NbFiltres] = {
+        banc.actifPre,      banc.actifEmphase1, banc.actifEmphase2, banc.actifEmphase1,
+        banc.actifEmphase2, banc.actifCouleur1, banc.actifCouleur2};
+    for (int f = 0; f < BancStyle::NbFiltres; ++f)
+    {
+        const Biquad& b = banc.filtres[f];
+        const double c[5] = {b.b0, b.b1, b.b2, b.a1, b.a2};
+        for (int i = 0; i < 5; ++i)
+            paquets.coefs[f][i][style][0] = paquets.coefs[f][i][style][1] = c[i];
+        paquets.actif[f][style][0] = paquets.actif[f][style][1] = actifs[f] ? -1LL : 0LL;
+    }
+}
+
 // Back to silence: every state, delay line and position; settings jump on the next block.
 void Moteur::reinitialiser() noexcept
 {
-    for (BancStyle& banc : bancs)
-        for (auto& filtre : banc.etats)
-            for (auto& valeur : filtre)
-                valeur[0] = valeur[1] = 0.0;
+    for (auto& filtre : paquets.etats)
+        for (auto& valeur : filtre)
+            for (auto& style : valeur)
+                style[0] = style[1] = 0.0;
     for (auto& signal : ponderation.etats)
         for (auto& etage : signal)
             for (auto& valeur : etage)

@@ -1,4 +1,5 @@
 #include "Moteur.h"
+#include "Vectoriel.h"
 
 #include <cmath>
 #include <cstring>
@@ -28,8 +29,10 @@ typedef double V2 __attribute__((vector_size(16)));
 
 template <> inline void biquad<2>(const Biquad& b, double (&s)[2][2], double (&x)[2]) noexcept
 {
-    V2 xv, s0, s1;
-    std::memcpy(&xv, x, sizeof xv);
+    // Built from the two scalars (not loaded as one vector): they were just stored one by one,
+    // and a wide load of narrow stores stalls.
+    const V2 xv = {x[0], x[1]};
+    V2 s0, s1;
     std::memcpy(&s0, s[0], sizeof s0);
     std::memcpy(&s1, s[1], sizeof s1);
     const V2 y = b.b0 * xv + s0;
@@ -46,46 +49,136 @@ inline double fondre(double a, double b, double w) noexcept
     return a + (b - a) * w;
 }
 
+using BS = Moteur::BancStyle;
+constexpr int NB_PAIRES = NB_STYLES / 2;
+
+// Which lanes of the banks' filters run in this call: a filter's enable flag, and the
+// channel taking part (a mono call leaves channel 1 untouched).
+struct Masques
+{
+    alignas(32) long long lanes[BS::NbFiltres][NB_STYLES][2];
+    bool paire[BS::NbFiltres][NB_PAIRES];
+
+    Masques(const Moteur::Paquets& p, int nc) noexcept
+    {
+        for (int f = 0; f < BS::NbFiltres; ++f)
+        {
+            for (int s = 0; s < NB_STYLES; ++s)
+                for (int c = 0; c < 2; ++c)
+                    lanes[f][s][c] = c < nc ? p.actif[f][s][c] : 0LL;
+            for (int q = 0; q < NB_PAIRES; ++q)
+                paire[f][q] = lanes[f][2 * q][0] != 0 || lanes[f][2 * q + 1][0] != 0;
+        }
+    }
+};
+
+// One filter of a pair of styles on both channels, lanes (style 2q channel 0, channel 1,
+// style 2q + 1 channel 0, channel 1): transposed direct form II where the lane's mask is set,
+// x passed through and the state kept where it is not. The same operations per lane as one
+// biquad on one channel.
+[[gnu::always_inline]] inline void biquadPaire(Moteur::Paquets& p, const Masques& m, int f, int q,
+                                               double* x) noexcept
+{
+    // x[0..3] are (channel 0, channel 1, channel 0, channel 1) of the input.
+    const int st = 2 * q;
+#if defined(__GNUC__)
+    typedef double V4 __attribute__((vector_size(32)));
+    typedef long long M4 __attribute__((vector_size(32)));
+    auto lire = [](const void* a)
+    {
+        V4 v;
+        std::memcpy(&v, a, sizeof v);
+        return v;
+    };
+    auto choisir = [](M4 masque, V4 oui, V4 non)
+    {
+        return reinterpret_cast<V4>((reinterpret_cast<M4>(oui) & masque) |
+                                    (reinterpret_cast<M4>(non) & ~masque));
+    };
+    M4 masque;
+    std::memcpy(&masque, &m.lanes[f][st][0], sizeof masque);
+    // Built from scalars: a wide load of narrow stores stalls.
+    const V4 xv = {x[0], x[1], x[2], x[3]};
+    const V4 s0 = lire(&p.etats[f][0][st][0]), s1 = lire(&p.etats[f][1][st][0]);
+    const V4 b0 = lire(&p.coefs[f][0][st][0]), b1 = lire(&p.coefs[f][1][st][0]),
+             b2 = lire(&p.coefs[f][2][st][0]), a1 = lire(&p.coefs[f][3][st][0]),
+             a2 = lire(&p.coefs[f][4][st][0]);
+    const V4 y = b0 * xv + s0;
+    const V4 n0 = b1 * xv - a1 * y + s1;
+    const V4 n1 = b2 * xv - a2 * y;
+    const V4 e0 = choisir(masque, n0, s0), e1 = choisir(masque, n1, s1), r = choisir(masque, y, xv);
+    std::memcpy(&p.etats[f][0][st][0], &e0, sizeof e0);
+    std::memcpy(&p.etats[f][1][st][0], &e1, sizeof e1);
+    std::memcpy(x, &r, sizeof r);
+#else
+    for (int l = 0; l < 4; ++l)
+    {
+        const int s = st + l / 2, c = l % 2;
+        if (m.lanes[f][s][c] == 0)
+            continue;
+        double* e = &p.etats[f][0][s][c];
+        double* e1 = &p.etats[f][1][s][c];
+        const double y = p.coefs[f][0][s][c] * x[l] + *e;
+        *e = p.coefs[f][1][s][c] * x[l] - p.coefs[f][3][s][c] * y + *e1;
+        *e1 = p.coefs[f][2][s][c] * x[l] - p.coefs[f][4][s][c] * y;
+        x[l] = y;
+    }
+#endif
+}
+
+// Runs the filters f1 then f2 (either may be NbFiltres: none) of every bank on the same input
+// x[channel]; out[style][channel] receives each bank's result.
+[[gnu::always_inline]] inline void passerBancs(Moteur::Paquets& p, const Masques& m, int f1, int f2,
+                                               const double* x,
+                                               double (&out)[NB_STYLES][2]) noexcept
+{
+    for (int q = 0; q < NB_PAIRES; ++q)
+    {
+        alignas(32) double v[4] = {x[0], x[1], x[0], x[1]};
+        if (f1 < BS::NbFiltres && m.paire[f1][q])
+            biquadPaire(p, m, f1, q, v);
+        if (f2 < BS::NbFiltres && m.paire[f2][q])
+            biquadPaire(p, m, f2, q, v);
+        std::memcpy(&out[2 * q][0], v, sizeof v);
+    }
+}
+
 } // namespace
 
 // Dry delay, low-cut split, pre-filter, reference delay, emphasis and level envelope.
-template <int NC> void Moteur::entree(float* const* canauxAudio, int n) noexcept
+VELMORA_CLONES
+void Moteur::entree(float* const* canauxAudio, int nc, int n) noexcept
 {
-    using BS = BancStyle;
+    const Masques masques(paquets, nc);
     const double racine2 = amortissement;
+    const double coefsEnveloppe[2] = {coefRelache, coefAttaque};
     int pos = posRetard;
     for (int j = 0; j < n; ++j)
     {
         const double f = fonduEch[j];
         const double dosage = dosageCoupe[j];
-        double xe[2], h[2];
-        for (int c = 0; c < NC; ++c)
+        double h[2] = {0.0, 0.0};
+        for (int c = 0; c < nc; ++c)
         {
-            xe[c] = canauxAudio[c][j];
+            const double xe = canauxAudio[c][j];
             sec[c][j] = retardSec[c][pos];
             retardSec[c][pos] = canauxAudio[c][j];
 
-            const double t = xe[c] - ic2[c];
+            const double t = xe - ic2[c];
             const double bp = a1 * ic1[c] + a2 * t;
             const double lp = ic2[c] + a2 * ic1[c] + a3 * t;
             ic1[c] = 2.0 * bp - ic1[c];
             ic2[c] = 2.0 * lp - ic2[c];
-            h[c] = dosage == 0.0 ? xe[c] : xe[c] + dosage * (-racine2 * bp - lp);
+            h[c] = dosage == 0.0 ? xe : xe + dosage * (-racine2 * bp - lp);
             grave[c][j] = retardGrave[c][pos];
-            retardGrave[c][pos] = static_cast<float>(xe[c] - h[c]);
+            retardGrave[c][pos] = static_cast<float>(xe - h[c]);
         }
 
         // Every bank runs, so that a crossfade never starts from a cold filter.
         double pre[NB_STYLES][2];
-        for (int s = 0; s < NB_STYLES; ++s)
-        {
-            for (int c = 0; c < NC; ++c)
-                pre[s][c] = h[c];
-            if (bancs[s].actifPre)
-                biquad<NC>(bancs[s].filtres[BS::Pre], bancs[s].etats[BS::Pre], pre[s]);
-        }
-        double C[2];
-        for (int c = 0; c < NC; ++c)
+        passerBancs(paquets, masques, BS::Pre, BS::NbFiltres, h, pre);
+        double C[2] = {0.0, 0.0};
+        for (int c = 0; c < nc; ++c)
         {
             C[c] = fondre(pre[styleSortant][c], pre[styleCourant][c], f);
             reference[c][j] = retardReference[c][pos];
@@ -93,22 +186,14 @@ template <int NC> void Moteur::entree(float* const* canauxAudio, int n) noexcept
         }
 
         double emph[NB_STYLES][2];
-        for (int s = 0; s < NB_STYLES; ++s)
-        {
-            BancStyle& banc = bancs[s];
-            for (int c = 0; c < NC; ++c)
-                emph[s][c] = C[c];
-            if (banc.actifEmphase1)
-                biquad<NC>(banc.filtres[BS::Emphase1], banc.etats[BS::Emphase1], emph[s]);
-            if (banc.actifEmphase2)
-                biquad<NC>(banc.filtres[BS::Emphase2], banc.etats[BS::Emphase2], emph[s]);
-        }
-        for (int c = 0; c < NC; ++c)
+        passerBancs(paquets, masques, BS::Emphase1, BS::Emphase2, C, emph);
+        for (int c = 0; c < nc; ++c)
         {
             const double u = fondre(emph[styleSortant][c], emph[styleCourant][c], f);
             entreeCourbe[c][j] = std::fabs(u) < 1e-20 ? 0.0f : static_cast<float>(u);
             const double s2 = 2.0 * u * u;
-            niveau[c] += (s2 - niveau[c]) * (niveau[c] < s2 ? coefAttaque : coefRelache);
+            // Attack or release picked by index: a branch here would be mispredicted all the time.
+            niveau[c] += (s2 - niveau[c]) * coefsEnveloppe[niveau[c] < s2];
             enveloppe[c][j] = static_cast<float>(std::sqrt(niveau[c]));
         }
 
@@ -118,17 +203,18 @@ template <int NC> void Moteur::entree(float* const* canauxAudio, int n) noexcept
 }
 
 // De-emphasis, the added signal and its measurement, DC removal, low band, colour, tilt.
-template <int NC> void Moteur::cheminHumide(int n) noexcept
+VELMORA_CLONES
+void Moteur::cheminHumide(int nc, int n) noexcept
 {
-    using BS = BancStyle;
+    const Masques masques(paquets, nc);
     const int phaseGrille = static_cast<int>(compteur % TRANCHE);
     const bool tilt = gainTon != 1.0 || gainTonAvant != 1.0;
     const Biquad& pb = passeBas.coefs;
     for (int k = 0; k < n; ++k)
     {
         const double f = fonduEch[k];
-        double w[2];
-        for (int c = 0; c < NC; ++c)
+        double w[2] = {0.0, 0.0};
+        for (int c = 0; c < nc; ++c)
         {
             w[c] = humide[c][k];
             if (std::fabs(w[c]) < 1e-30)
@@ -136,34 +222,35 @@ template <int NC> void Moteur::cheminHumide(int n) noexcept
         }
 
         double de[NB_STYLES][2];
-        for (int s = 0; s < NB_STYLES; ++s)
-        {
-            BancStyle& banc = bancs[s];
-            for (int c = 0; c < NC; ++c)
-                de[s][c] = w[c];
-            if (banc.actifEmphase2)
-                biquad<NC>(banc.filtres[BS::Desemphase2], banc.etats[BS::Desemphase2], de[s]);
-            if (banc.actifEmphase1)
-                biquad<NC>(banc.filtres[BS::Desemphase1], banc.etats[BS::Desemphase1], de[s]);
-        }
+        passerBancs(paquets, masques, BS::Desemphase2, BS::Desemphase1, w, de);
 
-        double e[2], dL[2], sL[2], m[2];
-        for (int c = 0; c < NC; ++c)
+        double dL[2] = {0.0, 0.0}, sL[2] = {0.0, 0.0}, m[2] = {0.0, 0.0};
+        for (int c = 0; c < nc; ++c)
         {
-            e[c] = fondre(de[styleSortant][c], de[styleCourant][c], f);
-            const double d = e[c] - reference[c][k];
+            const double e = fondre(de[styleSortant][c], de[styleCourant][c], f);
+            const double d = e - reference[c][k];
             continu[c] += (d - continu[c]) * coefContinu;
             dL[c] = d - continu[c];
             sL[c] = sec[c][k];
-            m[c] = e[c] - continu[c] + grave[c][k];
+            m[c] = e - continu[c] + grave[c][k];
         }
         // The added signal and the dry one, band-limited, for the meters.
-        biquad<NC>(pb, passeBas.etats[0][0], dL);
-        biquad<NC>(pb, passeBas.etats[0][1], dL);
-        biquad<NC>(pb, passeBas.etats[1][0], sL);
-        biquad<NC>(pb, passeBas.etats[1][1], sL);
+        if (nc == 2)
+        {
+            biquad<2>(pb, passeBas.etats[0][0], dL);
+            biquad<2>(pb, passeBas.etats[0][1], dL);
+            biquad<2>(pb, passeBas.etats[1][0], sL);
+            biquad<2>(pb, passeBas.etats[1][1], sL);
+        }
+        else
+        {
+            biquad<1>(pb, passeBas.etats[0][0], dL);
+            biquad<1>(pb, passeBas.etats[0][1], dL);
+            biquad<1>(pb, passeBas.etats[1][0], sL);
+            biquad<1>(pb, passeBas.etats[1][1], sL);
+        }
         ajout[k] = dL[0];
-        for (int c = 0; c < NC; ++c)
+        for (int c = 0; c < nc; ++c)
         {
             if (c > 0)
                 ajout[k] += dL[c];
@@ -172,20 +259,11 @@ template <int NC> void Moteur::cheminHumide(int n) noexcept
         }
 
         double co[NB_STYLES][2];
-        for (int s = 0; s < NB_STYLES; ++s)
-        {
-            BancStyle& banc = bancs[s];
-            for (int c = 0; c < NC; ++c)
-                co[s][c] = m[c];
-            if (banc.actifCouleur1)
-                biquad<NC>(banc.filtres[BS::Couleur1], banc.etats[BS::Couleur1], co[s]);
-            if (banc.actifCouleur2)
-                biquad<NC>(banc.filtres[BS::Couleur2], banc.etats[BS::Couleur2], co[s]);
-        }
+        passerBancs(paquets, masques, BS::Couleur1, BS::Couleur2, m, co);
 
         const double g =
             tilt ? gainTonAvant + (gainTon - gainTonAvant) * (phaseGrille + k + 1) / 32.0 : 1.0;
-        for (int c = 0; c < NC; ++c)
+        for (int c = 0; c < nc; ++c)
         {
             const double col = fondre(co[styleSortant][c], co[styleCourant][c], f);
             double resultat;
@@ -205,11 +283,6 @@ template <int NC> void Moteur::cheminHumide(int n) noexcept
         }
     }
 }
-
-template void Moteur::entree<1>(float* const*, int) noexcept;
-template void Moteur::entree<2>(float* const*, int) noexcept;
-template void Moteur::cheminHumide<1>(int) noexcept;
-template void Moteur::cheminHumide<2>(int) noexcept;
 
 // Loudness matching, mix and output gain.
 void Moteur::sortie(float* const* canauxAudio, int nbCanaux, int n, float* ajoutSortie) noexcept
@@ -295,6 +368,15 @@ void nettoyerBiquad(double (&s)[2][2], int c) noexcept
             s[i][c] = 0.0;
 }
 
+// The two state values of one style and channel of a packed bank filter.
+void nettoyerLane(double (&e)[2][NB_STYLES][2], int s, int c) noexcept
+{
+    double paire[2][2] = {{e[0][s][c], 0.0}, {e[1][s][c], 0.0}};
+    nettoyerBiquad(paire, 0);
+    e[0][s][c] = paire[0][0];
+    e[1][s][c] = paire[1][0];
+}
+
 // NaN fails the "below" test and is cleared too.
 void nettoyerValeur(double& v) noexcept
 {
@@ -310,9 +392,9 @@ void Moteur::nettoyer() noexcept
 {
     for (int c = 0; c < 2; ++c)
     {
-        for (BancStyle& banc : bancs)
-            for (auto& filtre : banc.etats)
-                nettoyerBiquad(filtre, c);
+        for (auto& filtre : paquets.etats)
+            for (int s = 0; s < NB_STYLES; ++s)
+                nettoyerLane(filtre, s, c);
         for (auto& signal : ponderation.etats)
             for (auto& etage : signal)
                 nettoyerBiquad(etage, c);

@@ -81,10 +81,7 @@ void Moteur::tranche(float* const* canauxAudio, int nbCanaux, int n, float* ajou
         premiereTranche = false;
     }
 
-    if (nbCanaux == 2)
-        entree<2>(canauxAudio, n);
-    else
-        entree<1>(canauxAudio, n);
+    entree(canauxAudio, nbCanaux, n);
     posRetard = (posRetard + n) % latence;
 
     const int posHautDebut = posHaut;
@@ -97,10 +94,7 @@ void Moteur::tranche(float* const* canauxAudio, int nbCanaux, int n, float* ajou
     }
     posHaut = posHautFin;
 
-    if (nbCanaux == 2)
-        cheminHumide<2>(n);
-    else
-        cheminHumide<1>(n);
+    cheminHumide(nbCanaux, n);
     sortie(canauxAudio, nbCanaux, n, ajoutSortie);
 
     for (int slot = 0; slot < 2; ++slot)
@@ -130,6 +124,7 @@ void Moteur::bordDeGrille() noexcept
             banc.filtres[BancStyle::Couleur2] = f.couleur2;
             banc.actifPre = f.actifPre;
             banc.actifCouleur1 = banc.actifCouleur2 = f.actifCouleur;
+            emballer(style);
         }
         driveConcu = d;
     }

@@ -225,7 +225,7 @@ TEST(Moteur, AppelMonoLaisseLeCanalDeux)
     for (int s = 0; s < 6; ++s)
         for (int f = 0; f < Moteur::BancStyle::NbFiltres; ++f)
             for (int k = 0; k < 2; ++k)
-                EXPECT_EQ(m.bancs[s].etats[f][k][1], avant.bancs[s].etats[f][k][1]);
+                EXPECT_EQ(m.paquets.etats[f][k][s][1], avant.paquets.etats[f][k][s][1]);
     for (int sig = 0; sig < 2; ++sig)
         for (int e = 0; e < 2; ++e)
             for (int k = 0; k < 2; ++k)

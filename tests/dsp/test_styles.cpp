@@ -345,34 +345,51 @@ TEST(Styles, TanhRapideContreStdTanh)
     EXPECT_TRUE(std::isnan(formes::tanhRapide(std::numeric_limits<float>::quiet_NaN())));
 }
 
+TEST(Styles, QuartInverseContrePow)
+{
+    double pire = 0.0;
+    for (float q = 1.0f; q < 1e30f; q *= 1.0003f)
+    {
+        const double ref = std::pow(static_cast<double>(q), -0.25);
+        pire = std::max(pire, std::fabs(formes::quartInverse(q) - ref) / ref);
+    }
+    EXPECT_LT(pire, 2.0 * FLT_EPSILON);
+    EXPECT_TRUE(std::isnan(formes::quartInverse(std::numeric_limits<float>::quiet_NaN())));
+}
+
 TEST(Styles, FormesRapidesContreFormesDeReference)
 {
     std::mt19937 alea(99);
     std::uniform_real_distribution<float> entree(-3.0f, 3.0f);
-    for (int style : {0, 2, 4})
+    for (int style : {0, 2, 3, 4})
         for (double drive : DRIVES)
             for (double car : CARACTERES)
             {
                 const Forme f = forme(style, drive, car, 0.0);
                 const float g = static_cast<float>(f.gain), h = static_cast<float>(1.0 / f.gain);
                 const formes::Constantes c = formes::constantes(style, static_cast<float>(f.biais));
+                const formes::Constantes cm =
+                    formes::constantesMoteur(style, static_cast<float>(f.biais));
                 for (int i = 0; i < 300; ++i)
                 {
                     const float x = entree(alea);
                     float a, b;
                     if (style == 0)
-                        a = formes::warmRapide(x, g, h, c), b = formes::warm(x, g, h, c);
+                        a = formes::warmRapide(x, g, h, cm), b = formes::warm(x, g, h, c);
                     else if (style == 2)
-                        a = formes::tapeRapide(x, g, h, c), b = formes::tape(x, g, h, c);
+                        a = formes::tapeRapide(x, g, h, cm), b = formes::tape(x, g, h, c);
+                    else if (style == 3)
+                        a = formes::crunchRapide(x, g, h, cm), b = formes::crunch(x, g, h, c);
                     else
-                        a = formes::fuzzRapide(x, g, h, c), b = formes::fuzz(x, g, h, c);
+                        a = formes::fuzzRapide(x, g, h, cm), b = formes::fuzz(x, g, h, c);
                     ASSERT_NEAR(a, b,
                                 8.0 * FLT_EPSILON * (std::fabs(b) + std::fabs(h * c.n3 * c.n2)))
                         << style << ' ' << drive << ' ' << car << ' ' << x;
                 }
-                const float zero = style == 0   ? formes::warmRapide(0.0f, g, h, c)
-                                   : style == 2 ? formes::tapeRapide(0.0f, g, h, c)
-                                                : formes::fuzzRapide(0.0f, g, h, c);
+                const float zero = style == 0   ? formes::warmRapide(0.0f, g, h, cm)
+                                   : style == 2 ? formes::tapeRapide(0.0f, g, h, cm)
+                                   : style == 3 ? formes::crunchRapide(0.0f, g, h, cm)
+                                                : formes::fuzzRapide(0.0f, g, h, cm);
                 EXPECT_EQ(zero, 0.0f);
             }
 }
