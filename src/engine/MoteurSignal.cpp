@@ -152,6 +152,12 @@ void Moteur::entree(float* const* canauxAudio, int nc, int n) noexcept
     const Masques masques(paquets, nc);
     const double racine2 = amortissement;
     const double coefsEnveloppe[2] = {coefRelache, coefAttaque};
+    // The recursions run on locals for the slice, not through the object's memory.
+    double i1[2] = {ic1[0], ic1[1]}, i2[2] = {ic2[0], ic2[1]}, niv[2] = {niveau[0], niveau[1]};
+    float* lignesSec[2] = {retardSec[0].data(), retardSec[1].data()};
+    float* lignesGrave[2] = {retardGrave[0].data(), retardGrave[1].data()};
+    float* lignesReference[2] = {retardReference[0].data(), retardReference[1].data()};
+    const int sortant = styleSortant, courantStyle = styleCourant;
     int pos = posRetard;
     for (int j = 0; j < n; ++j)
     {
@@ -161,17 +167,17 @@ void Moteur::entree(float* const* canauxAudio, int nc, int n) noexcept
         for (int c = 0; c < nc; ++c)
         {
             const double xe = canauxAudio[c][j];
-            sec[c][j] = retardSec[c][pos];
-            retardSec[c][pos] = canauxAudio[c][j];
+            sec[c][j] = lignesSec[c][pos];
+            lignesSec[c][pos] = canauxAudio[c][j];
 
-            const double t = xe - ic2[c];
-            const double bp = a1 * ic1[c] + a2 * t;
-            const double lp = ic2[c] + a2 * ic1[c] + a3 * t;
-            ic1[c] = 2.0 * bp - ic1[c];
-            ic2[c] = 2.0 * lp - ic2[c];
+            const double t = xe - i2[c];
+            const double bp = a1 * i1[c] + a2 * t;
+            const double lp = i2[c] + a2 * i1[c] + a3 * t;
+            i1[c] = 2.0 * bp - i1[c];
+            i2[c] = 2.0 * lp - i2[c];
             h[c] = dosage == 0.0 ? xe : xe + dosage * (-racine2 * bp - lp);
-            grave[c][j] = retardGrave[c][pos];
-            retardGrave[c][pos] = static_cast<float>(xe - h[c]);
+            grave[c][j] = lignesGrave[c][pos];
+            lignesGrave[c][pos] = static_cast<float>(xe - h[c]);
         }
 
         // Every bank runs, so that a crossfade never starts from a cold filter.
@@ -180,25 +186,31 @@ void Moteur::entree(float* const* canauxAudio, int nc, int n) noexcept
         double C[2] = {0.0, 0.0};
         for (int c = 0; c < nc; ++c)
         {
-            C[c] = fondre(pre[styleSortant][c], pre[styleCourant][c], f);
-            reference[c][j] = retardReference[c][pos];
-            retardReference[c][pos] = static_cast<float>(C[c]);
+            C[c] = fondre(pre[sortant][c], pre[courantStyle][c], f);
+            reference[c][j] = lignesReference[c][pos];
+            lignesReference[c][pos] = static_cast<float>(C[c]);
         }
 
         double emph[NB_STYLES][2];
         passerBancs(paquets, masques, BS::Emphase1, BS::Emphase2, C, emph);
         for (int c = 0; c < nc; ++c)
         {
-            const double u = fondre(emph[styleSortant][c], emph[styleCourant][c], f);
+            const double u = fondre(emph[sortant][c], emph[courantStyle][c], f);
             entreeCourbe[c][j] = std::fabs(u) < 1e-20 ? 0.0f : static_cast<float>(u);
             const double s2 = 2.0 * u * u;
             // Attack or release picked by index: a branch here would be mispredicted all the time.
-            niveau[c] += (s2 - niveau[c]) * coefsEnveloppe[niveau[c] < s2];
-            enveloppe[c][j] = static_cast<float>(std::sqrt(niveau[c]));
+            niv[c] += (s2 - niv[c]) * coefsEnveloppe[niv[c] < s2];
+            enveloppe[c][j] = static_cast<float>(std::sqrt(niv[c]));
         }
 
         if (++pos == latence)
             pos = 0;
+    }
+    for (int c = 0; c < nc; ++c)
+    {
+        ic1[c] = i1[c];
+        ic2[c] = i2[c];
+        niveau[c] = niv[c];
     }
 }
 
@@ -210,6 +222,10 @@ void Moteur::cheminHumide(int nc, int n) noexcept
     const int phaseGrille = static_cast<int>(compteur % TRANCHE);
     const bool tilt = gainTon != 1.0 || gainTonAvant != 1.0;
     const Biquad& pb = passeBas.coefs;
+    // The recursions and sums run on locals for the slice, not through the object's memory.
+    double cont[2] = {continu[0], continu[1]}, ton[2] = {etatTon[0], etatTon[1]};
+    double eAjout = energieAjout, eSec = energieSec;
+    const int sortant = styleSortant, courantStyle = styleCourant;
     for (int k = 0; k < n; ++k)
     {
         const double f = fonduEch[k];
@@ -227,12 +243,12 @@ void Moteur::cheminHumide(int nc, int n) noexcept
         double dL[2] = {0.0, 0.0}, sL[2] = {0.0, 0.0}, m[2] = {0.0, 0.0};
         for (int c = 0; c < nc; ++c)
         {
-            const double e = fondre(de[styleSortant][c], de[styleCourant][c], f);
+            const double e = fondre(de[sortant][c], de[courantStyle][c], f);
             const double d = e - reference[c][k];
-            continu[c] += (d - continu[c]) * coefContinu;
-            dL[c] = d - continu[c];
+            cont[c] += (d - cont[c]) * coefContinu;
+            dL[c] = d - cont[c];
             sL[c] = sec[c][k];
-            m[c] = e - continu[c] + grave[c][k];
+            m[c] = e - cont[c] + grave[c][k];
         }
         // The added signal and the dry one, band-limited, for the meters.
         if (nc == 2)
@@ -254,8 +270,8 @@ void Moteur::cheminHumide(int nc, int n) noexcept
         {
             if (c > 0)
                 ajout[k] += dL[c];
-            energieAjout += dL[c] * dL[c];
-            energieSec += sL[c] * sL[c];
+            eAjout += dL[c] * dL[c];
+            eSec += sL[c] * sL[c];
         }
 
         double co[NB_STYLES][2];
@@ -265,23 +281,30 @@ void Moteur::cheminHumide(int nc, int n) noexcept
             tilt ? gainTonAvant + (gainTon - gainTonAvant) * (phaseGrille + k + 1) / 32.0 : 1.0;
         for (int c = 0; c < nc; ++c)
         {
-            const double col = fondre(co[styleSortant][c], co[styleCourant][c], f);
+            const double col = fondre(co[sortant][c], co[courantStyle][c], f);
             double resultat;
             if (tilt)
             {
-                const double v = (col - etatTon[c]) * coefTon;
-                const double lp = etatTon[c] + v;
+                const double v = (col - ton[c]) * coefTon;
+                const double lp = ton[c] + v;
                 resultat = (col - lp) * g + lp / g;
-                etatTon[c] = lp + v;
+                ton[c] = lp + v;
             }
             else
             {
                 resultat = col;
-                etatTon[c] = col;
+                ton[c] = col;
             }
             humide[c][k] = static_cast<float>(resultat);
         }
     }
+    for (int c = 0; c < nc; ++c)
+    {
+        continu[c] = cont[c];
+        etatTon[c] = ton[c];
+    }
+    energieAjout = eAjout;
+    energieSec = eSec;
 }
 
 // Loudness matching, mix and output gain.
