@@ -94,6 +94,9 @@ public:
     };
 
     static constexpr int TRANCHE = 32;
+    // Free floats before each work buffer, where the top-rate alignment delay puts the
+    // samples it holds back (retardHaut is at most 16).
+    static constexpr int MARGE_HAUTE = 16;
 
     Moteur() = default;
 
@@ -159,7 +162,7 @@ public:
     // 20.
     int posRetard = 0, posHaut = 0;
     std::int64_t compteur = 0;
-    // 21.
+    // 21. facteur x 32 floats each, after MARGE_HAUTE free ones.
     std::vector<float> travail[2];
     // 22. Per-slice arrays.
     float entreeCourbe[2][TRANCHE] = {}, humide[2][TRANCHE] = {}, sec[2][TRANCHE] = {},

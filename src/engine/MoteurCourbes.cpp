@@ -11,9 +11,11 @@ namespace saturateur
 namespace
 {
 
-// Delays x by r samples through a ring of r values at position p: the same result and ring as
-// exchanging each sample with ring[p] and stepping p, in a few block copies.
-void retarder(float* x, int n, float* anneau, int r, int& p) noexcept
+// Delays the n samples at x by r samples through a ring of r values at position p, with the
+// same result and ring as exchanging each sample with ring[p] and stepping p. When n >= r the
+// delayed stream is built in place just before x (the r floats there are free) and returned,
+// so the block itself is not moved.
+float* retarder(float* x, int n, float* anneau, int r, int& p) noexcept
 {
     if (n < r)
     {
@@ -25,17 +27,18 @@ void retarder(float* x, int n, float* anneau, int r, int& p) noexcept
             if (++p == r)
                 p = 0;
         }
-        return;
+        return x;
     }
-    float derniers[16];
+    float* debut = x - r;
+    float derniers[Moteur::MARGE_HAUTE];
     std::memcpy(derniers, x + n - r, sizeof(float) * static_cast<size_t>(r));
-    std::memmove(x + r, x, sizeof(float) * static_cast<size_t>(n - r));
     for (int j = 0; j < r; ++j)
-        x[j] = anneau[(p + j) % r];
+        debut[j] = anneau[(p + j) % r];
     // Input j lands at (p + j) mod r; the last r inputs are the ones that stay.
     for (int j = n - r; j < n; ++j)
         anneau[(p + j) % r] = derniers[j - (n - r)];
     p = (p + n) % r;
+    return debut;
 }
 
 } // namespace
@@ -47,7 +50,7 @@ void Moteur::courbes(int canal, int n, bool fonduEnCours) noexcept
         constantes(0, styleSortant, canal, n);
     constantes(1, styleCourant, canal, n);
 
-    float* tampons[2] = {travail[0].data(), travail[1].data()};
+    float* tampons[2] = {travail[0].data() + MARGE_HAUTE, travail[1].data() + MARGE_HAUTE};
     int actuel = 0;
     const float* source = entreeCourbe[canal];
     int longueur = n;
@@ -64,10 +67,10 @@ void Moteur::courbes(int canal, int n, bool fonduEnCours) noexcept
         for (int j = 0; j < n; ++j)
             haut[j] = entreeCourbe[canal][j];
 
-    if (retardHaut > 0)
-        retarder(haut, longueur, retardHautLigne[canal].data(), retardHaut, posHaut);
-
     float* courbe = haut == tampons[0] ? tampons[1] : tampons[0];
+    if (retardHaut > 0)
+        haut = retarder(haut, longueur, retardHautLigne[canal].data(), retardHaut, posHaut);
+
     appliquerCourbe(1, styleCourant, canal, haut, courbe, n, false);
     if (fonduEnCours)
         appliquerCourbe(0, styleSortant, canal, haut, courbe, n, true);
@@ -204,53 +207,56 @@ courbeSelonStyle(int style, const float* entree, float* sortie, int n, int facte
                  const float* const* cst, float biaisAvant) noexcept
 {
     const float *ks = cst[0], *n1 = cst[1], *n2 = cst[2], *n3 = cst[3];
-    auto constantes = [=](int i) { return formes::Constantes{ks[i], n1[i], n2[i], n3[i]}; };
+    auto constantes = [=](int i) VELMORA_EN_LIGNE {
+        return formes::Constantes{ks[i], n1[i], n2[i], n3[i]};
+    };
     switch (style)
     {
     case 0:
         courbeStyle<Ajouter>(entree, sortie, n, facteur, poids, gains, inverses,
-                             [&](int i)
+                             [&](int i) VELMORA_EN_LIGNE
                              {
                                  const formes::Constantes c = constantes(i);
-                                 return [c](float, float x, float g, float h)
+                                 return [c](float, float x, float g, float h) VELMORA_EN_LIGNE
                                  { return formes::warmRapide(x, g, h, c); };
                              });
         break;
     case 1:
         // The bias glides from the previous base sample's to this one's.
         courbeStyle<Ajouter>(entree, sortie, n, facteur, poids, gains, inverses,
-                             [&](int i)
+                             [&](int i) VELMORA_EN_LIGNE
                              {
                                  const float k0 = i == 0 ? biaisAvant : ks[i - 1];
                                  const float dk = ks[i] - k0;
                                  return [k0, dk](float t, float x, float g, float h)
+                                            VELMORA_EN_LIGNE
                                  { return formes::tube(x, g, h, k0 + dk * t); };
                              });
         break;
     case 2:
         courbeStyle<Ajouter>(entree, sortie, n, facteur, poids, gains, inverses,
-                             [&](int i)
+                             [&](int i) VELMORA_EN_LIGNE
                              {
                                  const formes::Constantes c = constantes(i);
-                                 return [c](float, float x, float g, float h)
+                                 return [c](float, float x, float g, float h) VELMORA_EN_LIGNE
                                  { return formes::tapeRapide(x, g, h, c); };
                              });
         break;
     case 3:
         courbeStyle<Ajouter>(entree, sortie, n, facteur, poids, gains, inverses,
-                             [&](int i)
+                             [&](int i) VELMORA_EN_LIGNE
                              {
                                  const formes::Constantes c = constantes(i);
-                                 return [c](float, float x, float g, float h)
+                                 return [c](float, float x, float g, float h) VELMORA_EN_LIGNE
                                  { return formes::crunchRapide(x, g, h, c); };
                              });
         break;
     default:
         courbeStyle<Ajouter>(entree, sortie, n, facteur, poids, gains, inverses,
-                             [&](int i)
+                             [&](int i) VELMORA_EN_LIGNE
                              {
                                  const formes::Constantes c = constantes(i);
-                                 return [c](float, float x, float g, float h)
+                                 return [c](float, float x, float g, float h) VELMORA_EN_LIGNE
                                  { return formes::fuzzRapide(x, g, h, c); };
                              });
         break;

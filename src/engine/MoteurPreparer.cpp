@@ -71,7 +71,7 @@ void Moteur::preparer(double frequenceEchantillonnage, int nbCanaux, int facteur
         retardGrave[c].assign(static_cast<size_t>(latence), 0.0f);
         retardReference[c].assign(static_cast<size_t>(latence), 0.0f);
         retardHautLigne[c].assign(static_cast<size_t>(retardHaut > 1 ? retardHaut : 1), 0.0f);
-        travail[c].assign(static_cast<size_t>(facteur * TRANCHE), 0.0f);
+        travail[c].assign(static_cast<size_t>(MARGE_HAUTE + facteur * TRANCHE), 0.0f);
     }
 
     const double fs = frequence;

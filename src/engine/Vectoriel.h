@@ -9,3 +9,11 @@
 #else
 #define VELMORA_CLONES
 #endif
+
+// After a lambda's parameter list: always inline it, so that it is compiled into each version
+// of the function that calls it.
+#if defined(__GNUC__)
+#define VELMORA_EN_LIGNE __attribute__((always_inline))
+#else
+#define VELMORA_EN_LIGNE
+#endif
