@@ -299,8 +299,14 @@ TEST(Moteur, DosageDeLaCoupeBasse)
         m.preparer(48000.0, 1, 0, 0);
         Reglages r = reglages(0, 50.0f);
         r.coupeBas = c.coupe;
-        rendre(m, bruit(64, 0.1, 1), {}, r, 64);
+        rendre(m, bruit(200, 0.1, 1), {}, r, 200);
         EXPECT_NEAR(m.dosageCoupe[31], c.dosage, 1e-12) << c.coupe;
+        // Off: the low band stays exactly empty, nothing bypasses the curve.
+        if (c.dosage == 0.0)
+            for (float v : m.retardGrave[0])
+                ASSERT_EQ(v, 0.0f) << c.coupe;
+        else
+            EXPECT_GT(*std::max_element(m.retardGrave[0].begin(), m.retardGrave[0].end()), 0.0f);
     }
 }
 
