@@ -197,9 +197,9 @@ private:
     void reglagesParEchantillon(int n) noexcept;
     void repeterReglages(int debut, int n) noexcept;
     // nc = channels of the call (1 or 2): both channels' filters run side by side.
-    void entree(float* const* canauxAudio, int nc, int n) noexcept;
+    template <int nc> void entree(float* const* canauxAudio, int n) noexcept;
     void courbes(int canal, int n, bool fonduEnCours) noexcept;
-    void cheminHumide(int nc, int n) noexcept;
+    template <int nc> void cheminHumide(int n) noexcept;
     // Copies a style's designed filters and enable flags into `paquets`.
     void emballer(int style) noexcept;
     void sortie(float* const* canauxAudio, int nbCanaux, int n, float* ajoutSortie) noexcept;

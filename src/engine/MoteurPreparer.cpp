@@ -126,7 +126,8 @@ void Moteur::emballer(int style) noexcept
         banc.actifEmphase2, banc.actifCouleur1, banc.actifCouleur2};
     for (int f = 0; f < BancStyle::NbFiltres; ++f)
     {
-        const Biquad& b = banc.filtres[f];
+        // A filter that is off is the identity here: the packed code may run it anyway.
+        const Biquad b = actifs[f] ? banc.filtres[f] : Biquad{};
         const double c[5] = {b.b0, b.b1, b.b2, b.a1, b.a2};
         for (int i = 0; i < 5; ++i)
             paquets.coefs[f][i][style][0] = paquets.coefs[f][i][style][1] = c[i];

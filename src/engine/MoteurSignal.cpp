@@ -73,9 +73,12 @@ struct Masques
 };
 
 // One filter of a pair of styles on both channels, lanes (style 2q channel 0, channel 1,
-// style 2q + 1 channel 0, channel 1): transposed direct form II where the lane's mask is set,
-// x passed through and the state kept where it is not. The same operations per lane as one
-// biquad on one channel.
+// style 2q + 1 channel 0, channel 1), in transposed direct form II: the same operations per
+// lane as one biquad on one channel. With Masque, lanes whose mask is clear pass x through and
+// keep their state (a mono call must leave channel 1 alone). Without it every lane runs: a
+// style whose filter is off holds the identity there (b0 = 1, the rest 0, states 0), which
+// passes any finite x exactly.
+template <bool Masque>
 [[gnu::always_inline]] inline void biquadPaire(Moteur::Paquets& p, const Masques& m, int f, int q,
                                                double* x) noexcept
 {
@@ -106,15 +109,25 @@ struct Masques
     const V4 y = b0 * xv + s0;
     const V4 n0 = b1 * xv - a1 * y + s1;
     const V4 n1 = b2 * xv - a2 * y;
-    const V4 e0 = choisir(masque, n0, s0), e1 = choisir(masque, n1, s1), r = choisir(masque, y, xv);
-    std::memcpy(&p.etats[f][0][st][0], &e0, sizeof e0);
-    std::memcpy(&p.etats[f][1][st][0], &e1, sizeof e1);
-    std::memcpy(x, &r, sizeof r);
+    if (Masque)
+    {
+        const V4 e0 = choisir(masque, n0, s0), e1 = choisir(masque, n1, s1),
+                 r = choisir(masque, y, xv);
+        std::memcpy(&p.etats[f][0][st][0], &e0, sizeof e0);
+        std::memcpy(&p.etats[f][1][st][0], &e1, sizeof e1);
+        std::memcpy(x, &r, sizeof r);
+    }
+    else
+    {
+        std::memcpy(&p.etats[f][0][st][0], &n0, sizeof n0);
+        std::memcpy(&p.etats[f][1][st][0], &n1, sizeof n1);
+        std::memcpy(x, &y, sizeof y);
+    }
 #else
     for (int l = 0; l < 4; ++l)
     {
         const int s = st + l / 2, c = l % 2;
-        if (m.lanes[f][s][c] == 0)
+        if (Masque && m.lanes[f][s][c] == 0)
             continue;
         double* e = &p.etats[f][0][s][c];
         double* e1 = &p.etats[f][1][s][c];
@@ -127,7 +140,8 @@ struct Masques
 }
 
 // Runs the filters f1 then f2 (either may be NbFiltres: none) of every bank on the same input
-// x[channel]; out[style][channel] receives each bank's result.
+// x[channel]; out[style][channel] receives each bank's result. Masque for a mono call.
+template <bool Masque>
 [[gnu::always_inline]] inline void passerBancs(Moteur::Paquets& p, const Masques& m, int f1, int f2,
                                                const double* x,
                                                double (&out)[NB_STYLES][2]) noexcept
@@ -136,9 +150,9 @@ struct Masques
     {
         alignas(32) double v[4] = {x[0], x[1], x[0], x[1]};
         if (f1 < BS::NbFiltres && m.paire[f1][q])
-            biquadPaire(p, m, f1, q, v);
+            biquadPaire<Masque>(p, m, f1, q, v);
         if (f2 < BS::NbFiltres && m.paire[f2][q])
-            biquadPaire(p, m, f2, q, v);
+            biquadPaire<Masque>(p, m, f2, q, v);
         std::memcpy(&out[2 * q][0], v, sizeof v);
     }
 }
@@ -146,8 +160,7 @@ struct Masques
 } // namespace
 
 // Dry delay, low-cut split, pre-filter, reference delay, emphasis and level envelope.
-VELMORA_CLONES
-void Moteur::entree(float* const* canauxAudio, int nc, int n) noexcept
+template <int nc> VELMORA_CLONES void Moteur::entree(float* const* canauxAudio, int n) noexcept
 {
     const Masques masques(paquets, nc);
     const double racine2 = amortissement;
@@ -182,7 +195,7 @@ void Moteur::entree(float* const* canauxAudio, int nc, int n) noexcept
 
         // Every bank runs, so that a crossfade never starts from a cold filter.
         double pre[NB_STYLES][2];
-        passerBancs(paquets, masques, BS::Pre, BS::NbFiltres, h, pre);
+        passerBancs<nc == 1>(paquets, masques, BS::Pre, BS::NbFiltres, h, pre);
         double C[2] = {0.0, 0.0};
         for (int c = 0; c < nc; ++c)
         {
@@ -192,7 +205,7 @@ void Moteur::entree(float* const* canauxAudio, int nc, int n) noexcept
         }
 
         double emph[NB_STYLES][2];
-        passerBancs(paquets, masques, BS::Emphase1, BS::Emphase2, C, emph);
+        passerBancs<nc == 1>(paquets, masques, BS::Emphase1, BS::Emphase2, C, emph);
         for (int c = 0; c < nc; ++c)
         {
             const double u = fondre(emph[sortant][c], emph[courantStyle][c], f);
@@ -215,8 +228,7 @@ void Moteur::entree(float* const* canauxAudio, int nc, int n) noexcept
 }
 
 // De-emphasis, the added signal and its measurement, DC removal, low band, colour, tilt.
-VELMORA_CLONES
-void Moteur::cheminHumide(int nc, int n) noexcept
+template <int nc> VELMORA_CLONES void Moteur::cheminHumide(int n) noexcept
 {
     const Masques masques(paquets, nc);
     const int phaseGrille = static_cast<int>(compteur % TRANCHE);
@@ -238,7 +250,7 @@ void Moteur::cheminHumide(int nc, int n) noexcept
         }
 
         double de[NB_STYLES][2];
-        passerBancs(paquets, masques, BS::Desemphase2, BS::Desemphase1, w, de);
+        passerBancs<nc == 1>(paquets, masques, BS::Desemphase2, BS::Desemphase1, w, de);
 
         double dL[2] = {0.0, 0.0}, sL[2] = {0.0, 0.0}, m[2] = {0.0, 0.0};
         for (int c = 0; c < nc; ++c)
@@ -275,7 +287,7 @@ void Moteur::cheminHumide(int nc, int n) noexcept
         }
 
         double co[NB_STYLES][2];
-        passerBancs(paquets, masques, BS::Couleur1, BS::Couleur2, m, co);
+        passerBancs<nc == 1>(paquets, masques, BS::Couleur1, BS::Couleur2, m, co);
 
         const double g =
             tilt ? gainTonAvant + (gainTon - gainTonAvant) * (phaseGrille + k + 1) / 32.0 : 1.0;
@@ -306,6 +318,11 @@ void Moteur::cheminHumide(int nc, int n) noexcept
     energieAjout = eAjout;
     energieSec = eSec;
 }
+
+template void Moteur::entree<1>(float* const*, int) noexcept;
+template void Moteur::entree<2>(float* const*, int) noexcept;
+template void Moteur::cheminHumide<1>(int) noexcept;
+template void Moteur::cheminHumide<2>(int) noexcept;
 
 // Loudness matching, mix and output gain.
 void Moteur::sortie(float* const* canauxAudio, int nbCanaux, int n, float* ajoutSortie) noexcept

@@ -81,7 +81,10 @@ void Moteur::tranche(float* const* canauxAudio, int nbCanaux, int n, float* ajou
         premiereTranche = false;
     }
 
-    entree(canauxAudio, nbCanaux, n);
+    if (nbCanaux == 2)
+        entree<2>(canauxAudio, n);
+    else
+        entree<1>(canauxAudio, n);
     posRetard = (posRetard + n) % latence;
 
     const int posHautDebut = posHaut;
@@ -94,7 +97,10 @@ void Moteur::tranche(float* const* canauxAudio, int nbCanaux, int n, float* ajou
     }
     posHaut = posHautFin;
 
-    cheminHumide(nbCanaux, n);
+    if (nbCanaux == 2)
+        cheminHumide<2>(n);
+    else
+        cheminHumide<1>(n);
     sortie(canauxAudio, nbCanaux, n, ajoutSortie);
 
     for (int slot = 0; slot < 2; ++slot)
