@@ -205,6 +205,18 @@ private:
     void sortie(float* const* canauxAudio, int nbCanaux, int n, float* ajoutSortie) noexcept;
     void nettoyer() noexcept;
 
+public:
+    // Per-sub-sample values of one slot's curve laid out flat (oversampling 8x and under).
+    struct Etalement
+    {
+        static constexpr int TAILLE = TRANCHE * 8;
+        alignas(32) float g[TAILLE], h[TAILLE], w[TAILLE], k[TAILLE], n1[TAILLE], n2[TAILLE],
+            n3[TAILLE];
+    };
+
+private:
+    Etalement etalement;
+
     // Per-sample values that need pow or exp are recomputed only when their inputs change.
     struct Memo
     {

@@ -140,15 +140,62 @@ namespace
 // that sample's constants; the drive gain and its inverse glide linearly over the sub-samples
 // and reach the base sample's value on its last one. The inner loop has no branch and no call,
 // so the compiler runs it in vector registers.
-template <bool Ajouter, int F, typename Fabrique>
-[[gnu::always_inline]] inline void
-courbeFacteur(const float* __restrict entree, float* __restrict sortie, int n, const float* poids,
-              const float* gains, const float* inverses, Fabrique fabrique) noexcept
+// The curve of one sub-sample for style S, given its constants (Tube reads its bias in c.k).
+template <int S>
+[[gnu::always_inline]] inline float courbeDe(float x, float g, float h,
+                                             const formes::Constantes& c) noexcept
+{
+    if constexpr (S == 0)
+        return formes::warmRapide(x, g, h, c);
+    else if constexpr (S == 1)
+        return formes::tube(x, g, h, c.k);
+    else if constexpr (S == 2)
+        return formes::tapeRapide(x, g, h, c);
+    else if constexpr (S == 3)
+        return formes::crunchRapide(x, g, h, c);
+    else
+        return formes::fuzzRapide(x, g, h, c);
+}
+
+// What one slot's curve reads for the slice: the crossfade weights, the drive gains and their
+// inverses (entries 0..n, entry 0 from the previous slice), the per-sample constants and, for
+// Tube, its bias at the end of the previous slice.
+struct EntreesCourbe
+{
+    const float* poids;
+    const float* gains;
+    const float* inverses;
+    const float *k, *n1, *n2, *n3;
+    float biaisAvant;
+};
+
+// The constants of sub-sample j (t = (j + 1) / F) of base sample i: Tube's bias glides from
+// the previous base sample's to this one's, the other styles hold the base sample's.
+template <int S>
+[[gnu::always_inline]] inline formes::Constantes constantesDe(const EntreesCourbe& e, int i,
+                                                              float t) noexcept
+{
+    if constexpr (S == 1)
+    {
+        const float k0 = i == 0 ? e.biaisAvant : e.k[i - 1];
+        return {k0 + (e.k[i] - k0) * t, 0.0f, 0.0f, 1.0f};
+    }
+    else
+        return {e.k[i], e.n1[i], e.n2[i], e.n3[i]};
+}
+
+// 16 sub-samples per base sample: whole vectors per base sample, constants held in registers.
+// The drive gain and its inverse glide linearly over the sub-samples and reach the base
+// sample's value on its last one. The inner loop has no branch and no call.
+template <bool Ajouter, int F, int S>
+[[gnu::always_inline]] inline void courbeParBase(const float* __restrict entree,
+                                                 float* __restrict sortie, int n,
+                                                 const EntreesCourbe& e) noexcept
 {
     constexpr float pasT = 1.0f / static_cast<float>(F);
     for (int i = 0; i < n; ++i)
     {
-        const float w = poids[i];
+        const float w = e.poids[i];
         const float* x = entree + i * F;
         float* y = sortie + i * F;
         if (w == 0.0f)
@@ -158,13 +205,14 @@ courbeFacteur(const float* __restrict entree, float* __restrict sortie, int n, c
                     y[j] = 0.0f;
             continue;
         }
-        const float g0 = gains[i], dg = gains[i + 1] - gains[i];
-        const float h0 = inverses[i], dh = inverses[i + 1] - inverses[i];
-        const auto forme = fabrique(i);
+        const float g0 = e.gains[i], dg = e.gains[i + 1] - e.gains[i];
+        const float h0 = e.inverses[i], dh = e.inverses[i + 1] - e.inverses[i];
+        const formes::Constantes fixes = constantesDe<S>(e, i, 1.0f);
         for (int j = 0; j < F; ++j)
         {
             const float t = static_cast<float>(j + 1) * pasT;
-            const float v = w * forme(t, x[j], g0 + dg * t, h0 + dh * t);
+            const formes::Constantes c = S == 1 ? constantesDe<S>(e, i, t) : fixes;
+            const float v = w * courbeDe<S>(x[j], g0 + dg * t, h0 + dh * t, c);
             if (Ajouter)
                 y[j] += v;
             else
@@ -173,92 +221,92 @@ courbeFacteur(const float* __restrict entree, float* __restrict sortie, int n, c
     }
 }
 
-// The sub-sample count is a constant of each instance, so the inner loop is unrolled into
-// whole vectors with no remainder.
-template <bool Ajouter, typename Fabrique>
+// Fewer sub-samples per base sample: every per-sub-sample value is first laid out flat, then
+// one loop runs over the whole slice in full vectors. Same operations, same bits as above.
+template <bool Ajouter, int F, int S>
+[[gnu::always_inline]] inline void
+courbeEtalee(const float* __restrict entree, float* __restrict sortie, int n,
+             const EntreesCourbe& e, Moteur::Etalement& t) noexcept
+{
+    constexpr float pasT = 1.0f / static_cast<float>(F);
+    for (int i = 0; i < n; ++i)
+    {
+        const float g0 = e.gains[i], dg = e.gains[i + 1] - e.gains[i];
+        const float h0 = e.inverses[i], dh = e.inverses[i + 1] - e.inverses[i];
+        for (int j = 0; j < F; ++j)
+        {
+            const float tj = static_cast<float>(j + 1) * pasT;
+            const int q = i * F + j;
+            const formes::Constantes c = constantesDe<S>(e, i, tj);
+            t.g[q] = g0 + dg * tj;
+            t.h[q] = h0 + dh * tj;
+            t.w[q] = e.poids[i];
+            t.k[q] = c.k;
+            t.n1[q] = c.n1;
+            t.n2[q] = c.n2;
+            t.n3[q] = c.n3;
+        }
+    }
+    const int total = n * F;
+    for (int q = 0; q < total; ++q)
+    {
+        const formes::Constantes c = {t.k[q], t.n1[q], t.n2[q], t.n3[q]};
+        const float w = t.w[q];
+        const float v = w * courbeDe<S>(entree[q], t.g[q], t.h[q], c);
+        // Weight 0: nothing is added, zeros are stored.
+        if (Ajouter)
+            sortie[q] = w == 0.0f ? sortie[q] : sortie[q] + v;
+        else
+            sortie[q] = w == 0.0f ? 0.0f : v;
+    }
+}
+
+template <bool Ajouter, int S>
 [[gnu::always_inline]] inline void courbeStyle(const float* entree, float* sortie, int n,
-                                               int facteur, const float* poids, const float* gains,
-                                               const float* inverses, Fabrique fabrique) noexcept
+                                               int facteur, const EntreesCourbe& e,
+                                               Moteur::Etalement& t) noexcept
 {
     switch (facteur)
     {
     case 16:
-        courbeFacteur<Ajouter, 16>(entree, sortie, n, poids, gains, inverses, fabrique);
+        courbeParBase<Ajouter, 16, S>(entree, sortie, n, e);
         break;
     case 8:
-        courbeFacteur<Ajouter, 8>(entree, sortie, n, poids, gains, inverses, fabrique);
+        courbeEtalee<Ajouter, 8, S>(entree, sortie, n, e, t);
         break;
     case 4:
-        courbeFacteur<Ajouter, 4>(entree, sortie, n, poids, gains, inverses, fabrique);
+        courbeEtalee<Ajouter, 4, S>(entree, sortie, n, e, t);
         break;
     case 2:
-        courbeFacteur<Ajouter, 2>(entree, sortie, n, poids, gains, inverses, fabrique);
+        courbeEtalee<Ajouter, 2, S>(entree, sortie, n, e, t);
         break;
     default:
-        courbeFacteur<Ajouter, 1>(entree, sortie, n, poids, gains, inverses, fabrique);
+        courbeEtalee<Ajouter, 1, S>(entree, sortie, n, e, t);
         break;
     }
 }
 
 template <bool Ajouter>
-[[gnu::always_inline]] inline void
-courbeSelonStyle(int style, const float* entree, float* sortie, int n, int facteur,
-                 const float* poids, const float* gains, const float* inverses,
-                 const float* const* cst, float biaisAvant) noexcept
+[[gnu::always_inline]] inline void courbeSelonStyle(int style, const float* entree, float* sortie,
+                                                    int n, int facteur, const EntreesCourbe& e,
+                                                    Moteur::Etalement& t) noexcept
 {
-    const float *ks = cst[0], *n1 = cst[1], *n2 = cst[2], *n3 = cst[3];
-    auto constantes = [=](int i) VELMORA_EN_LIGNE {
-        return formes::Constantes{ks[i], n1[i], n2[i], n3[i]};
-    };
     switch (style)
     {
     case 0:
-        courbeStyle<Ajouter>(entree, sortie, n, facteur, poids, gains, inverses,
-                             [&](int i) VELMORA_EN_LIGNE
-                             {
-                                 const formes::Constantes c = constantes(i);
-                                 return [c](float, float x, float g, float h) VELMORA_EN_LIGNE
-                                 { return formes::warmRapide(x, g, h, c); };
-                             });
+        courbeStyle<Ajouter, 0>(entree, sortie, n, facteur, e, t);
         break;
     case 1:
-        // The bias glides from the previous base sample's to this one's.
-        courbeStyle<Ajouter>(entree, sortie, n, facteur, poids, gains, inverses,
-                             [&](int i) VELMORA_EN_LIGNE
-                             {
-                                 const float k0 = i == 0 ? biaisAvant : ks[i - 1];
-                                 const float dk = ks[i] - k0;
-                                 return [k0, dk](float t, float x, float g, float h)
-                                            VELMORA_EN_LIGNE
-                                 { return formes::tube(x, g, h, k0 + dk * t); };
-                             });
+        courbeStyle<Ajouter, 1>(entree, sortie, n, facteur, e, t);
         break;
     case 2:
-        courbeStyle<Ajouter>(entree, sortie, n, facteur, poids, gains, inverses,
-                             [&](int i) VELMORA_EN_LIGNE
-                             {
-                                 const formes::Constantes c = constantes(i);
-                                 return [c](float, float x, float g, float h) VELMORA_EN_LIGNE
-                                 { return formes::tapeRapide(x, g, h, c); };
-                             });
+        courbeStyle<Ajouter, 2>(entree, sortie, n, facteur, e, t);
         break;
     case 3:
-        courbeStyle<Ajouter>(entree, sortie, n, facteur, poids, gains, inverses,
-                             [&](int i) VELMORA_EN_LIGNE
-                             {
-                                 const formes::Constantes c = constantes(i);
-                                 return [c](float, float x, float g, float h) VELMORA_EN_LIGNE
-                                 { return formes::crunchRapide(x, g, h, c); };
-                             });
+        courbeStyle<Ajouter, 3>(entree, sortie, n, facteur, e, t);
         break;
     default:
-        courbeStyle<Ajouter>(entree, sortie, n, facteur, poids, gains, inverses,
-                             [&](int i) VELMORA_EN_LIGNE
-                             {
-                                 const formes::Constantes c = constantes(i);
-                                 return [c](float, float x, float g, float h) VELMORA_EN_LIGNE
-                                 { return formes::fuzzRapide(x, g, h, c); };
-                             });
+        courbeStyle<Ajouter, 4>(entree, sortie, n, facteur, e, t);
         break;
     }
 }
@@ -317,17 +365,18 @@ void Moteur::appliquerCourbe(int slot, int style, int canal, const float* entree
     }
     else
     {
-        const float* cst[4] = {
-            constantesCourbe[slot][CK][canal], constantesCourbe[slot][CN1][canal],
-            constantesCourbe[slot][CN2][canal], constantesCourbe[slot][CN3][canal]};
+        const EntreesCourbe e = {poids,
+                                 gainDrive[slot],
+                                 inverseDrive[slot],
+                                 constantesCourbe[slot][CK][canal],
+                                 constantesCourbe[slot][CN1][canal],
+                                 constantesCourbe[slot][CN2][canal],
+                                 constantesCourbe[slot][CN3][canal],
+                                 biaisAvant[slot][canal]};
         if (ajouter)
-            courbeSelonStyle<true>(style, entreeHaute, sortieHaute, n, facteur, poids,
-                                   gainDrive[slot], inverseDrive[slot], cst,
-                                   biaisAvant[slot][canal]);
+            courbeSelonStyle<true>(style, entreeHaute, sortieHaute, n, facteur, e, etalement);
         else
-            courbeSelonStyle<false>(style, entreeHaute, sortieHaute, n, facteur, poids,
-                                    gainDrive[slot], inverseDrive[slot], cst,
-                                    biaisAvant[slot][canal]);
+            courbeSelonStyle<false>(style, entreeHaute, sortieHaute, n, facteur, e, etalement);
     }
     biaisAvant[slot][canal] = constantesCourbe[slot][CK][canal][n - 1];
 }
