@@ -408,13 +408,20 @@ void nettoyerBiquad(double (&s)[2][2], int c) noexcept
             s[i][c] = 0.0;
 }
 
-// The two state values of one style and channel of a packed bank filter.
-void nettoyerLane(double (&e)[2][NB_STYLES][2], int s, int c) noexcept
+// The packed bank states, every style and channel of one filter: the same rule as
+// nettoyerBiquad, written without branches so that it runs in vector registers.
+void nettoyerPaquet(double (&e)[2][NB_STYLES][2]) noexcept
 {
-    double paire[2][2] = {{e[0][s][c], 0.0}, {e[1][s][c], 0.0}};
-    nettoyerBiquad(paire, 0);
-    e[0][s][c] = paire[0][0];
-    e[1][s][c] = paire[1][0];
+    double* a = &e[0][0][0];
+    double* b = &e[1][0][0];
+    for (int l = 0; l < 2 * NB_STYLES; ++l)
+    {
+        const double fa = std::fabs(a[l]), fb = std::fabs(b[l]);
+        // NaN and infinities fail the "below" tests too.
+        const bool perdu = !(fa < 1e15) || !(fb < 1e15);
+        a[l] = perdu || fa < 1e-30 ? 0.0 : a[l];
+        b[l] = perdu || fb < 1e-30 ? 0.0 : b[l];
+    }
 }
 
 // NaN fails the "below" test and is cleared too.
@@ -430,11 +437,10 @@ void nettoyerValeur(double& v) noexcept
 // Every 32 samples: clear denormals and runaway or non-finite states.
 void Moteur::nettoyer() noexcept
 {
+    for (auto& filtre : paquets.etats)
+        nettoyerPaquet(filtre);
     for (int c = 0; c < 2; ++c)
     {
-        for (auto& filtre : paquets.etats)
-            for (int s = 0; s < NB_STYLES; ++s)
-                nettoyerLane(filtre, s, c);
         for (auto& signal : ponderation.etats)
             for (auto& etage : signal)
                 nettoyerBiquad(etage, c);
