@@ -1,6 +1,10 @@
 #include "processor/VelmoraProcessor.h"
 
+#include "processor/FilMesures.h"
 #include "processor/Parametres.h"
+
+#include "network/Brancher.h"
+#include "network/Objet.h"
 
 #include "auto/CalculAuto.h"
 
@@ -8,11 +12,18 @@ VelmoraProcessor::VelmoraProcessor()
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Entree", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Sortie", juce::AudioChannelSet::stereo(), true)),
-      parametres(*this, nullptr, "VELMORA", velmora::reglages())
+      parametres(*this, nullptr, "VELMORA", velmora::reglages()),
+      reseau("Velmora", "plugin", "1.0.0", true)
 {
     valeurs.reserve(velmora::IDS_PARAMETRES.size());
     for (const char* id : velmora::IDS_PARAMETRES)
         valeurs.push_back(parametres.getRawParameterValue(id));
+
+    filMesures = std::make_unique<FilMesures>(*this);
+    filMesures->startThread(juce::Thread::Priority::low);
+    reseau.logiciel = juce::PluginHostType().getHostDescription();
+    tolvren::reseau::brancher(reseau, parametres);
+    reseau.startThread(juce::Thread::Priority::low);
 
     // Runs on the Auto worker thread, on its private copy of the recording.
     autoReglage.calcul = [this](const juce::AudioBuffer<float>& b, double frequence)
@@ -25,10 +36,30 @@ VelmoraProcessor::VelmoraProcessor()
 
 std::string VelmoraProcessor::nomDePiste() const
 {
-    return {};
+    const std::lock_guard<std::mutex> garde(reseau.verrou);
+    return reseau.piste.toStdString();
 }
 
-VelmoraProcessor::~VelmoraProcessor() = default;
+// The measurement thread goes first (it sends through reseau); the members then go in reverse
+// order: the Auto controller, then reseau (its thread and connection), then engine and tree.
+VelmoraProcessor::~VelmoraProcessor()
+{
+    filMesures->stopThread(2000);
+}
+
+void VelmoraProcessor::updateTrackProperties(const TrackProperties& proprietes)
+{
+    if (proprietes.name.isEmpty())
+        return;
+    {
+        const std::lock_guard<std::mutex> garde(reseau.verrou);
+        if (proprietes.name == reseau.piste)
+            return;
+        reseau.piste = proprietes.name;
+    }
+    // Sent only while linked; otherwise the next "bonjour" carries it.
+    reseau.envoyer(tolvren::reseau::objet({{"type", "piste"}, {"piste", proprietes.name}}));
+}
 
 int VelmoraProcessor::nombreCanaux() const noexcept
 {

@@ -3,21 +3,27 @@
 #include "auto/controleur/AutoReglage.h"
 #include "engine/Moteur.h"
 #include "engine/Reglages.h"
+#include "network/Membre.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 // One plug-in instance. Message thread: construction, prepareToPlay, state calls,
 // createEditor. Audio thread: processBlock, processBlockBypassed, traiterMoteur, which never
-// lock, allocate or throw. Other threads read the meter block, which is atomics only.
+// lock, allocate or throw. Other threads read the meter block, which is atomics only; the
+// measurement thread and the network member's thread run for the instance's whole life.
 class VelmoraProcessor : public juce::AudioProcessor
 {
 public:
     static constexpr int TAILLE_ANNEAU = 8192;
     static constexpr int TRANCHE_MAX = 1024;
+
+    // Every 300 ms, sends the levels of the last period to the analyser (defined in FilMesures.h).
+    class FilMesures;
 
     VelmoraProcessor();
     ~VelmoraProcessor() override;
@@ -40,6 +46,8 @@ public:
     void changeProgramName(int, const juce::String&) override {}
     void getStateInformation(juce::MemoryBlock& destination) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
+    // Host's thread: keeps the track name for the analyser and the Auto worker.
+    void updateTrackProperties(const TrackProperties& proprietes) override;
     bool isBusesLayoutSupported(const BusesLayout& layout) const override;
 
     // Runs the engine over the block in slices of at most TRANCHE_MAX samples and feeds the
@@ -49,6 +57,7 @@ public:
 
     juce::AudioProcessorValueTreeState parametres;
     saturateur::Moteur moteur;
+    tolvren::reseau::Membre reseau;
 
     // Meter block: written by the audio thread only, read by the editor and the measurement
     // thread. Peaks and sums are "taken" (exchanged with 0) by exactly one reader each.
@@ -70,6 +79,7 @@ public:
     std::atomic<float> saturationDb{-120.0f};
 
     std::vector<std::atomic<float>*> valeurs;
+    std::unique_ptr<FilMesures> filMesures;
 
     std::array<float, TRANCHE_MAX> brouillonSec{};
     std::array<float, TRANCHE_MAX> brouillonAjout{};
