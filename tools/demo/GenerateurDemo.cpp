@@ -82,7 +82,8 @@ int main(int argc, char** argv)
             padG += std::sin(2 * PI * phases[k][0]) + 0.3 * std::sin(4 * PI * phases[k][0]);
             padD += std::sin(2 * PI * phases[k][1]) + 0.3 * std::sin(4 * PI * phases[k][1]);
         }
-        const double fondu = std::min(1.0, t / 0.05) * std::min(1.0, (DUREE - t) / 0.5);
+        // About -1 dBFS at the loudest, so the demo never clips on its own.
+        const double fondu = 0.85 * std::min(1.0, t / 0.05) * std::min(1.0, (DUREE - t) / 0.5);
         g[static_cast<size_t>(i)] = fondu * (0.55 * kick + 0.9 * hat + bass + 0.06 * padG);
         d[static_cast<size_t>(i)] = fondu * (0.55 * kick + 0.7 * hat + bass + 0.06 * padD);
     }
