@@ -1,0 +1,282 @@
+#include "PairKestrova.h"
+
+#include <juce_events/juce_events.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace essai
+{
+namespace
+{
+
+std::uint32_t lireLE(const char* o)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(o);
+    return std::uint32_t(u[0]) | std::uint32_t(u[1]) << 8 | std::uint32_t(u[2]) << 16 |
+           std::uint32_t(u[3]) << 24;
+}
+
+void ecrireLE(std::string& s, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+sockaddr_in adresse(int port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+int ecouter(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    const int oui = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui);
+    const auto a = adresse(port);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 16) != 0)
+    {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Seven consecutive loopback ports nobody listens on, away from the system's ephemeral range;
+// spread by process id so parallel test processes rarely pick the same block.
+int choisirBase()
+{
+    for (int essai = 0; essai < 1000; ++essai)
+    {
+        const int base = 20000 + static_cast<int>((::getpid() + essai) % 1000) * 10;
+        bool libres = true;
+        for (int k = 0; k < 7 && libres; ++k)
+        {
+            const int fd = ecouter(base + k);
+            libres = fd >= 0;
+            if (fd >= 0)
+                ::close(fd);
+        }
+        if (libres)
+            return base;
+    }
+    return 20000;
+}
+
+// Runs before main(), hence before any processor reads the variable.
+struct Installation
+{
+    int base;
+    Installation() : base(choisirBase())
+    {
+        ::setenv("TOLVREN_PORT_ESSAI", std::to_string(base).c_str(), 1);
+    }
+};
+const Installation installation;
+
+} // namespace
+
+int portDeBase()
+{
+    return installation.base;
+}
+
+std::string trame(std::uint32_t magie, std::uint32_t longueur, const std::string& charge)
+{
+    std::string s;
+    ecrireLE(s, magie);
+    ecrireLE(s, longueur);
+    return s + charge;
+}
+
+bool attendreQue(const std::function<bool()>& condition, int delaiMs)
+{
+    const double fin = juce::Time::getMillisecondCounterHiRes() + delaiMs;
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= fin)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
+    return true;
+}
+
+LienKestrova::LienKestrova(int f, bool lireTrames) : fd(f)
+{
+    if (lireTrames)
+        fil = std::thread([this] { lire(); });
+}
+
+LienKestrova::~LienKestrova()
+{
+    fermer();
+}
+
+void LienKestrova::lire()
+{
+    char morceau[65536];
+    while (!arret.load())
+    {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0)
+            continue;
+        const auto n = ::recv(fd, morceau, sizeof morceau, 0);
+        if (n <= 0)
+        {
+            finLue.store(true);
+            return;
+        }
+        tampon.append(morceau, static_cast<std::size_t>(n));
+        while (tampon.size() >= 8)
+        {
+            const auto longueur = lireLE(tampon.data() + 4);
+            if (tampon.size() < 8 + static_cast<std::size_t>(longueur))
+                break;
+            Trame t;
+            t.magie = lireLE(tampon.data());
+            t.longueur = longueur;
+            t.charge = tampon.substr(8, longueur);
+            t.json = juce::JSON::parse(
+                juce::String::fromUTF8(t.charge.data(), static_cast<int>(t.charge.size())));
+            t.recueMs = juce::Time::getMillisecondCounterHiRes();
+            tampon.erase(0, 8 + static_cast<std::size_t>(longueur));
+            const std::lock_guard<std::mutex> garde(verrou);
+            recues.push_back(std::move(t));
+        }
+    }
+}
+
+std::vector<Trame> LienKestrova::trames() const
+{
+    const std::lock_guard<std::mutex> garde(verrou);
+    return recues;
+}
+
+std::vector<Trame> LienKestrova::trames(const juce::String& type) const
+{
+    std::vector<Trame> choisies;
+    for (auto& t : trames())
+        if (t.type() == type)
+            choisies.push_back(std::move(t));
+    return choisies;
+}
+
+juce::String LienKestrova::identifiant() const
+{
+    const std::lock_guard<std::mutex> garde(verrou);
+    if (recues.empty() || recues.front().type() != "bonjour")
+        return {};
+    return recues.front().json["id"].toString();
+}
+
+void LienKestrova::ecrire(const std::string& octets)
+{
+    std::size_t fait = 0;
+    while (fait < octets.size() && fd >= 0)
+    {
+        const auto n = ::send(fd, octets.data() + fait, octets.size() - fait, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        fait += static_cast<std::size_t>(n);
+    }
+}
+
+void LienKestrova::envoyer(const std::string& json)
+{
+    ecrire(trame(json));
+}
+
+void LienKestrova::fermer(bool brutal)
+{
+    arret.store(true);
+    if (fil.joinable())
+        fil.join();
+    if (fd < 0)
+        return;
+    if (brutal)
+    {
+        const linger l{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    }
+    ::close(fd);
+    fd = -1;
+}
+
+PairKestrova::PairKestrova(int port, bool lire) : ecouteur(ecouter(port)), lireLiens(lire)
+{
+    if (ecouteur >= 0)
+        fil = std::thread([this] { accepter(); });
+}
+
+PairKestrova::~PairKestrova()
+{
+    arret.store(true);
+    if (fil.joinable())
+        fil.join();
+    if (ecouteur >= 0)
+        ::close(ecouteur);
+    const std::lock_guard<std::mutex> garde(verrou);
+    tous.clear();
+}
+
+void PairKestrova::accepter()
+{
+    while (!arret.load())
+    {
+        pollfd p{ecouteur, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0)
+            continue;
+        const int fd = ::accept(ecouteur, nullptr, nullptr);
+        if (fd < 0)
+            continue;
+        auto lien = std::make_shared<LienKestrova>(fd, lireLiens);
+        const std::lock_guard<std::mutex> garde(verrou);
+        tous.push_back(std::move(lien));
+    }
+}
+
+std::vector<std::shared_ptr<LienKestrova>> PairKestrova::liens(const juce::String& id) const
+{
+    const std::lock_guard<std::mutex> garde(verrou);
+    std::vector<std::shared_ptr<LienKestrova>> choisis;
+    for (const auto& l : tous)
+        if (l->identifiant() == id)
+            choisis.push_back(l);
+    return choisis;
+}
+
+std::shared_ptr<LienKestrova> PairKestrova::attendreLien(const juce::String& id, int delaiMs,
+                                                         std::size_t rang) const
+{
+    std::shared_ptr<LienKestrova> trouve;
+    attendreQue(
+        [&]
+        {
+            const auto l = liens(id);
+            if (l.size() > rang)
+                trouve = l[rang];
+            return trouve != nullptr;
+        },
+        delaiMs);
+    return trouve;
+}
+
+std::size_t PairKestrova::nombreConnexions() const
+{
+    const std::lock_guard<std::mutex> garde(verrou);
+    return tous.size();
+}
+
+} // namespace essai

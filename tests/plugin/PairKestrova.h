@@ -1,0 +1,107 @@
+#pragma once
+
+// A stand-in for the analyser application: listens on 127.0.0.1, accepts the plug-in's
+// connections and records the frames it receives, byte for byte; the test writes frames (well
+// formed or not) back. Frames are decoded independently of the plug-in's own code.
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace essai
+{
+
+inline constexpr std::uint32_t MAGIE_KESTROVA = 0x544F4C56u;
+
+struct Trame
+{
+    std::uint32_t magie = 0;
+    std::uint32_t longueur = 0;
+    std::string charge; // the payload bytes as received
+    juce::var json;     // parsed payload (void if it is not JSON)
+    double recueMs = 0; // high-resolution counter at reception
+
+    juce::String type() const { return json["type"].toString(); }
+};
+
+// One accepted connection. A reader thread collects frames; writes come from the test thread.
+class LienKestrova
+{
+public:
+    LienKestrova(int fd, bool lire);
+    ~LienKestrova();
+
+    std::vector<Trame> trames() const;
+    std::vector<Trame> trames(const juce::String& type) const;
+    // "id" of the first frame if it is a "bonjour", empty until then.
+    juce::String identifiant() const;
+    // The plug-in closed its side.
+    bool fermeParLePlugin() const { return finLue.load(); }
+
+    void ecrire(const std::string& octets);
+    void envoyer(const std::string& json); // one well-formed frame
+    // Closes this side: with brutal, a reset instead of an orderly close.
+    void fermer(bool brutal = false);
+
+private:
+    void lire();
+
+    int fd;
+    std::atomic<bool> arret{false}, finLue{false};
+    mutable std::mutex verrou;
+    std::vector<Trame> recues;
+    std::string tampon;
+    std::thread fil;
+};
+
+class PairKestrova
+{
+public:
+    // lire = false: a silent peer that accepts and then neither reads nor writes.
+    explicit PairKestrova(int port, bool lire = true);
+    ~PairKestrova();
+
+    bool ecoute() const { return ecouteur >= 0; }
+    // The rang-th connection (from 0) whose "bonjour" carries this id, or null after delaiMs.
+    std::shared_ptr<LienKestrova> attendreLien(const juce::String& identifiant, int delaiMs,
+                                               std::size_t rang = 0) const;
+    std::vector<std::shared_ptr<LienKestrova>> liens(const juce::String& identifiant) const;
+    std::size_t nombreConnexions() const;
+
+private:
+    void accepter();
+
+    int ecouteur = -1;
+    bool lireLiens;
+    std::atomic<bool> arret{false};
+    mutable std::mutex verrou;
+    std::vector<std::shared_ptr<LienKestrova>> tous;
+    std::thread fil;
+};
+
+// The first port handed to the plug-in through "TOLVREN_PORT_ESSAI" in this test process: the
+// start of seven free ports, chosen before any test runs.
+int portDeBase();
+
+// One frame: magic number, length and payload, as given (so they can disagree).
+std::string trame(std::uint32_t magie, std::uint32_t longueur, const std::string& charge);
+inline std::string trame(const std::string& charge)
+{
+    return trame(MAGIE_KESTROVA, static_cast<std::uint32_t>(charge.size()), charge);
+}
+
+// Runs the message loop until the condition holds or delaiMs has passed; the connection's
+// callbacks are delivered there.
+bool attendreQue(const std::function<bool()>& condition, int delaiMs);
+inline void laisserTourner(int ms)
+{
+    attendreQue([] { return false; }, ms);
+}
+
+} // namespace essai

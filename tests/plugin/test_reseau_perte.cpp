@@ -1,0 +1,196 @@
+#include "Relie.h"
+
+#include "network/Objet.h"
+#include "network/Trame.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+
+using essai::PairKestrova;
+using essai::portDeBase;
+using essai::Relie;
+using essai::trame;
+
+double driveDansBonjour(const essai::Trame& t)
+{
+    return static_cast<double>(t.json["parametres"][1]["brut"]);
+}
+
+TEST(PerteDuLien, ReconnexionEtNouveauBonjourComplet)
+{
+    for (const bool brutal : {false, true})
+    {
+        auto pair = std::make_unique<PairKestrova>(portDeBase());
+        VelmoraProcessor p;
+        const auto& id = p.reseau.identifiant;
+        auto lien = pair->attendreLien(id, 5000);
+        ASSERT_TRUE(lien != nullptr);
+
+        juce::AudioProcessor::TrackProperties piste;
+        piste.name = "Batterie";
+        p.updateTrackProperties(piste);
+        p.parametres.getParameter("drive")->setValueNotifyingHost(0.7f);
+        ASSERT_TRUE(essai::attendreQue([&] { return !lien->trames("parametres").empty(); }, 2000));
+
+        lien->fermer(brutal);
+        pair.reset();
+        lien.reset();
+        EXPECT_TRUE(essai::attendreQue([&] { return !p.reseau.connecte.load(); }, 3000));
+
+        pair = std::make_unique<PairKestrova>(portDeBase());
+        const auto nouveau = pair->attendreLien(id, 5000);
+        ASSERT_TRUE(nouveau != nullptr) << "brutal " << brutal;
+        const auto bonjour = nouveau->trames().front();
+        EXPECT_EQ(bonjour.json["piste"].toString(), "Batterie");
+        EXPECT_NEAR(driveDansBonjour(bonjour), 70.0, 1e-4);
+        EXPECT_TRUE(essai::attendreQue([&] { return p.reseau.connecte.load(); }, 1000));
+    }
+}
+
+// The framework stops reading a socket on a frame with another magic number and reports
+// nothing: the link must still count as lost and come back.
+TEST(PerteDuLien, MauvaisNombreMagiqueRelanceLeLien)
+{
+    Relie r;
+    ASSERT_TRUE(r.lien != nullptr);
+    r.lien->ecrire(trame(0xDEADBEEFu, 4, "abcd"));
+    const auto second = r.pair.attendreLien(r.p.reseau.identifiant, 5000, 1);
+    ASSERT_TRUE(second != nullptr);
+    EXPECT_TRUE(essai::attendreQue([&] { return r.lien->fermeParLePlugin(); }, 3000));
+
+    second->envoyer(R"({"type": "regler", "parametre": "drive", "brut": 64})");
+    EXPECT_TRUE(essai::attendreQue([&] { return r.valeur("drive") == 64.0f; }, 3000));
+    EXPECT_TRUE(r.p.reseau.connecte.load());
+}
+
+// A frame announcing more than it carries, then the peer leaves: the zero-padded remainder
+// the framework hands over must not act, and the link comes back.
+TEST(PerteDuLien, TrameTronqueePuisDepart)
+{
+    Relie r;
+    ASSERT_TRUE(r.lien != nullptr);
+    const std::string ordre = R"({"type": "regler", "parametre": "drive", "brut": 7})";
+    r.lien->ecrire(trame(essai::MAGIE_KESTROVA, 1000, ordre));
+    r.lien->fermer();
+    const auto second = r.pair.attendreLien(r.p.reseau.identifiant, 5000, 1);
+    ASSERT_TRUE(second != nullptr);
+    second->envoyer(R"({"type": "regler", "parametre": "mix", "brut": 42})");
+    ASSERT_TRUE(essai::attendreQue([&] { return r.valeur("mix") == 42.0f; }, 3000));
+    EXPECT_FLOAT_EQ(r.valeur("drive"), 25.0f);
+}
+
+// A member driven by hand, its thread never started: after the framework stopped reading and
+// the peer closed, writes fail. The broken pipe must not kill the process, and the first
+// failure marks the link lost.
+TEST(PerteDuLien, EcritureVersUnPairPartiSansSignal)
+{
+    using tolvren::reseau::Membre;
+    PairKestrova pair(portDeBase());
+    Membre m("Velmora", "plugin", "1.0.0", true);
+    auto c = std::make_unique<Membre::Connexion>(m);
+    ASSERT_TRUE(c->connectToSocket("127.0.0.1", portDeBase(), 1000));
+    m.connexion = std::move(c);
+    m.connecte.store(true);
+    m.envoyer(tolvren::reseau::objet({{"type", "bonjour"}, {"id", m.identifiant}}));
+    const auto lien = pair.attendreLien(m.identifiant, 3000);
+    ASSERT_TRUE(lien != nullptr);
+
+    lien->ecrire(trame(0xDEADBEEFu, 4, "abcd"));
+    ASSERT_TRUE(essai::attendreQue([&] { return !m.connexion->isConnected(); }, 3000));
+    lien->fermer();
+
+    for (int i = 0; i < 100 && m.connecte.load(); ++i)
+    {
+        m.envoyer(tolvren::reseau::objet({{"type", "piste"}, {"piste", "x"}}));
+        essai::laisserTourner(5);
+    }
+    EXPECT_FALSE(m.connecte.load());
+}
+
+// A listening port whose accept queue is full: connection attempts to it hang until their
+// timeout, so a processor created next to it is caught in the middle of connecting.
+struct PortEngorge
+{
+    explicit PortEngorge(int port)
+    {
+        ecouteur = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int oui = 1;
+        ::setsockopt(ecouteur, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui);
+        ::bind(ecouteur, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+        ::listen(ecouteur, 0);
+        for (int i = 0; i < 4; ++i)
+        {
+            const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+            ::fcntl(s, F_SETFL, O_NONBLOCK);
+            ::connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+            clients.push_back(s);
+        }
+    }
+    ~PortEngorge()
+    {
+        for (int s : clients)
+            ::close(s);
+        ::close(ecouteur);
+    }
+    int ecouteur = -1;
+    std::vector<int> clients;
+};
+
+// Both threads stop well inside their waits (2000 ms, then 3000 ms) whatever the link is
+// doing; leaks and races are left to the sanitiser builds.
+TEST(PerteDuLien, DestructionAToutMoment)
+{
+    enum class Etat
+    {
+        EnConnexion,
+        Relie,
+        PairMuet
+    };
+    for (const auto etat : {Etat::EnConnexion, Etat::Relie, Etat::PairMuet})
+    {
+        std::unique_ptr<PortEngorge> engorge;
+        std::unique_ptr<PairKestrova> pair;
+        if (etat == Etat::EnConnexion)
+            engorge = std::make_unique<PortEngorge>(portDeBase());
+        else
+            pair = std::make_unique<PairKestrova>(portDeBase(), etat == Etat::Relie);
+
+        auto p = std::make_unique<VelmoraProcessor>();
+        p->prepareToPlay(48000.0, 256);
+        juce::AudioBuffer<float> bloc(2, 256);
+        juce::MidiBuffer midi;
+        for (int k = 0; k < 256; ++k)
+            for (int c = 0; c < 2; ++c)
+                bloc.setSample(c, k, k % 2 == 0 ? 0.5f : -0.5f);
+        if (etat == Etat::EnConnexion)
+            essai::laisserTourner(50);
+        else
+            ASSERT_TRUE(essai::attendreQue(
+                [&]
+                {
+                    p->processBlock(bloc, midi);
+                    return p->reseau.connecte.load();
+                },
+                5000));
+        p->processBlock(bloc, midi);
+
+        const double debut = juce::Time::getMillisecondCounterHiRes();
+        p.reset();
+        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - debut, 2000.0)
+            << "a thread outlived its stop request, state " << static_cast<int>(etat);
+    }
+}
+
+} // namespace
