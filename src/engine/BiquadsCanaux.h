@@ -1,0 +1,47 @@
+#pragma once
+
+// Biquads on one or two channels side by side, for the engine's per-channel filters.
+// Audio thread (inline in the processing loops).
+
+#include "Styles.h"
+
+#include <cstring>
+
+namespace saturateur::canaux
+{
+
+// Transposed direct form II on NC channels side by side; s[0], s[1] hold the two state
+// values of each channel, x the channels' samples, replaced by the outputs.
+template <int NC> inline void biquad(const Biquad& b, double (&s)[2][2], double (&x)[2]) noexcept
+{
+    for (int c = 0; c < NC; ++c)
+    {
+        const double y = b.b0 * x[c] + s[0][c];
+        s[0][c] = b.b1 * x[c] - b.a1 * y + s[1][c];
+        s[1][c] = b.b2 * x[c] - b.a2 * y;
+        x[c] = y;
+    }
+}
+
+#if defined(__GNUC__)
+// Both channels in one vector register: the same operations per channel, so the same bits.
+typedef double V2 __attribute__((vector_size(16)));
+
+template <> inline void biquad<2>(const Biquad& b, double (&s)[2][2], double (&x)[2]) noexcept
+{
+    // Built from the two scalars (not loaded as one vector): they were just stored one by one,
+    // and a wide load of narrow stores stalls.
+    const V2 xv = {x[0], x[1]};
+    V2 s0, s1;
+    std::memcpy(&s0, s[0], sizeof s0);
+    std::memcpy(&s1, s[1], sizeof s1);
+    const V2 y = b.b0 * xv + s0;
+    s0 = b.b1 * xv - b.a1 * y + s1;
+    s1 = b.b2 * xv - b.a2 * y;
+    std::memcpy(s[0], &s0, sizeof s0);
+    std::memcpy(s[1], &s1, sizeof s1);
+    std::memcpy(x, &y, sizeof y);
+}
+#endif
+
+} // namespace saturateur::canaux
