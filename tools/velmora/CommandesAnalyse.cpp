@@ -84,43 +84,11 @@ void afficher(const tolvren::Mesures& m)
               << "band stereo valid " << (m.stereoBandesValides ? "yes" : "no") << "\n";
 }
 
-struct OptionsAnalyse
-{
-    juce::File entree;
-    bool json = false;
-    std::string nomPiste;
-};
-
-OptionsAnalyse lire(const Arguments& args, bool avecNom)
-{
-    OptionsAnalyse o;
-    std::vector<std::string> positionnels;
-    for (size_t i = 0; i < args.size(); ++i)
-    {
-        if (args[i] == "--json")
-            o.json = true;
-        else if (avecNom && args[i] == "--track-name")
-        {
-            if (i + 1 >= args.size())
-                throw Erreur{"missing value after --track-name"};
-            o.nomPiste = args[++i];
-        }
-        else if (args[i].rfind("--", 0) == 0)
-            throw Erreur{"unknown option '" + args[i] + "'"};
-        else
-            positionnels.push_back(args[i]);
-    }
-    if (positionnels.size() != 1)
-        throw Erreur{"expected one input file"};
-    o.entree = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(positionnels[0]));
-    return o;
-}
-
 } // namespace
 
 int commandeAnalyse(const Arguments& args)
 {
-    const auto o = lire(args, false);
+    const auto o = lireOptionsAnalyse(args, false);
     auto lecteur = ouvrir(o.entree);
     const int canaux = static_cast<int>(lecteur->numChannels);
 
@@ -145,7 +113,7 @@ int commandeAnalyse(const Arguments& args)
 
 int commandeAuto(const Arguments& args)
 {
-    const auto o = lire(args, true);
+    const auto o = lireOptionsAnalyse(args, true);
     auto lecteur = ouvrir(o.entree);
     VelmoraProcessor p;
     preparer(p, lecteur->sampleRate, static_cast<int>(lecteur->numChannels), 512);

@@ -11,38 +11,10 @@ namespace velmora::cli
 
 int commandeInfo(const Arguments& args)
 {
-    double frequence = 48000.0;
-    int canaux = 2;
-    bool json = false;
-    for (size_t i = 0; i < args.size(); ++i)
-    {
-        const auto& a = args[i];
-        auto suivant = [&]() -> std::string
-        {
-            if (i + 1 >= args.size())
-                throw Erreur{"missing value after " + a};
-            return args[++i];
-        };
-        if (a == "--json")
-            json = true;
-        else if (a == "--rate")
-        {
-            const auto v = suivant();
-            frequence = juce::String(v).getDoubleValue();
-            if (!(frequence >= 1000.0 && frequence <= 1536000.0) ||
-                !juce::String(v).containsOnly("0123456789."))
-                throw Erreur{"invalid sample rate '" + v + "'"};
-        }
-        else if (a == "--channels")
-        {
-            const auto v = suivant();
-            if (v != "1" && v != "2")
-                throw Erreur{"channels must be 1 or 2, not '" + v + "'"};
-            canaux = std::stoi(v);
-        }
-        else
-            throw Erreur{"unknown option '" + a + "'"};
-    }
+    const auto options = lireOptionsInfo(args);
+    const double frequence = options.frequence;
+    const int canaux = options.canaux;
+    const bool json = options.json;
 
     VelmoraProcessor p;
     preparer(p, frequence, canaux, 512);

@@ -80,4 +80,13 @@ void appliquerValeur(juce::RangedAudioParameter& p, float valeur)
     p.endChangeGesture();
 }
 
+void appliquerOption(juce::AudioProcessorValueTreeState& arbre, const std::string& nom,
+                     const std::string& texte)
+{
+    auto* q = parametreDeLOption(arbre, nom);
+    if (q == nullptr)
+        throw Erreur{"unknown option '--" + nom + "'"};
+    appliquerValeur(*q, lireValeur(*q, texte));
+}
+
 } // namespace velmora::cli

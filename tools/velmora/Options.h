@@ -1,9 +1,13 @@
 #pragma once
 
+#include "Commandes.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace velmora::cli
 {
@@ -13,6 +17,37 @@ struct Erreur
 {
     std::string message;
 };
+
+// What `render` was asked to do. Paths are resolved against the working directory; nothing is
+// opened yet.
+struct OptionsRendu
+{
+    juce::File entree, sortie, etat, etatSauve;
+    int bloc = 512;
+    bool flottant = false;
+    std::string nomPiste;
+    std::vector<std::pair<std::string, std::string>> reglages; // option name, value, in order
+};
+
+struct OptionsInfo
+{
+    double frequence = 48000.0;
+    int canaux = 2;
+    bool json = false;
+};
+
+struct OptionsAnalyse
+{
+    juce::File entree;
+    bool json = false;
+    std::string nomPiste;
+};
+
+// The arguments after the command's name; each throws Erreur on a bad option or value.
+OptionsRendu lireOptionsRendu(const Arguments& args);
+OptionsInfo lireOptionsInfo(const Arguments& args);
+// `analyse` and `auto`; only `auto` (avecNom) takes --track-name.
+OptionsAnalyse lireOptionsAnalyse(const Arguments& args, bool avecNom);
 
 // The parameter an option names, by display name ("low-cut", "auto-gain") or by identifier
 // ("coupeBas", "autoGain"), case-insensitively; nullptr when none does.
@@ -27,5 +62,10 @@ float lireValeur(const juce::RangedAudioParameter& p, const std::string& texte);
 // Clamps into the parameter's range (warning on stderr when it had to) and sets it the way a
 // host does, so the range snaps it to its step.
 void appliquerValeur(juce::RangedAudioParameter& p, float valeur);
+
+// One parameter option of `render` ("drive", "40"): finds the parameter, reads and applies the
+// value; throws Erreur for an unknown option or a bad value.
+void appliquerOption(juce::AudioProcessorValueTreeState& arbre, const std::string& nom,
+                     const std::string& texte);
 
 } // namespace velmora::cli

@@ -13,81 +13,6 @@ namespace velmora::cli
 namespace
 {
 
-struct OptionsRendu
-{
-    juce::File entree, sortie, etat, etatSauve;
-    int bloc = 512;
-    bool flottant = false;
-    std::string nomPiste;
-    std::vector<std::pair<std::string, std::string>> reglages; // option name, value, in order
-};
-
-juce::File fichier(const std::string& chemin)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(chemin));
-}
-
-OptionsRendu lireOptions(const Arguments& args)
-{
-    OptionsRendu o;
-    std::vector<std::string> positionnels;
-    for (size_t i = 0; i < args.size(); ++i)
-    {
-        std::string a = args[i];
-        if (a.rfind("--", 0) != 0 || a.size() == 2)
-        {
-            positionnels.push_back(a);
-            continue;
-        }
-        std::string valeur;
-        bool aValeur = false;
-        if (const auto egal = a.find('='); egal != std::string::npos)
-        {
-            valeur = a.substr(egal + 1);
-            a = a.substr(0, egal);
-            aValeur = true;
-        }
-        if (a == "--float")
-        {
-            o.flottant = true;
-            continue;
-        }
-        if (a == "--auto")
-        {
-            // Applied where it stands: the options after it still win.
-            o.reglages.emplace_back("auto", "");
-            continue;
-        }
-        if (!aValeur)
-        {
-            if (i + 1 >= args.size())
-                throw Erreur{"missing value after " + a};
-            valeur = args[++i];
-        }
-        if (a == "--block")
-        {
-            const auto v = juce::String(valeur);
-            if (!v.containsOnly("0123456789") || v.isEmpty() || v.length() > 6 ||
-                v.getIntValue() < 1)
-                throw Erreur{"invalid block size '" + valeur + "'"};
-            o.bloc = v.getIntValue();
-        }
-        else if (a == "--state")
-            o.etat = fichier(valeur);
-        else if (a == "--save-state")
-            o.etatSauve = fichier(valeur);
-        else if (a == "--track-name")
-            o.nomPiste = valeur;
-        else
-            o.reglages.emplace_back(a.substr(2), valeur);
-    }
-    if (positionnels.size() != 2)
-        throw Erreur{"render needs IN and OUT"};
-    o.entree = fichier(positionnels[0]);
-    o.sortie = fichier(positionnels[1]);
-    return o;
-}
-
 void appliquerEtat(VelmoraProcessor& p, const OptionsRendu& o, juce::AudioFormatReader& lecteur)
 {
     if (o.etat != juce::File())
@@ -107,10 +32,7 @@ void appliquerEtat(VelmoraProcessor& p, const OptionsRendu& o, juce::AudioFormat
             std::cerr << issue.texte << "\n";
             continue;
         }
-        auto* q = parametreDeLOption(p.parametres, nom);
-        if (q == nullptr)
-            throw Erreur{"unknown option '--" + nom + "'"};
-        appliquerValeur(*q, lireValeur(*q, texte));
+        appliquerOption(p.parametres, nom, texte);
     }
     if (o.etatSauve != juce::File())
     {
@@ -157,7 +79,7 @@ private:
 
 int commandeRendu(const Arguments& args)
 {
-    const auto o = lireOptions(args);
+    const auto o = lireOptionsRendu(args);
 
     if (o.entree == o.sortie || o.entree.getLinkedTarget() == o.sortie.getLinkedTarget())
         throw Erreur{"OUT must not be IN"};

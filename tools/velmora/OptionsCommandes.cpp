@@ -1,0 +1,137 @@
+#include "Options.h"
+
+// The command lines of render, info, analyse and auto, read without touching any file, so
+// they can be checked on their own.
+
+namespace velmora::cli
+{
+namespace
+{
+juce::File fichier(const std::string& chemin)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(chemin));
+}
+} // namespace
+
+OptionsRendu lireOptionsRendu(const Arguments& args)
+{
+    OptionsRendu o;
+    std::vector<std::string> positionnels;
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        std::string a = args[i];
+        if (a.rfind("--", 0) != 0 || a.size() == 2)
+        {
+            positionnels.push_back(a);
+            continue;
+        }
+        std::string valeur;
+        bool aValeur = false;
+        if (const auto egal = a.find('='); egal != std::string::npos)
+        {
+            valeur = a.substr(egal + 1);
+            a = a.substr(0, egal);
+            aValeur = true;
+        }
+        if (a == "--float")
+        {
+            o.flottant = true;
+            continue;
+        }
+        if (a == "--auto")
+        {
+            // Applied where it stands: the options after it still win.
+            o.reglages.emplace_back("auto", "");
+            continue;
+        }
+        if (!aValeur)
+        {
+            if (i + 1 >= args.size())
+                throw Erreur{"missing value after " + a};
+            valeur = args[++i];
+        }
+        if (a == "--block")
+        {
+            const auto v = juce::String(valeur);
+            if (!v.containsOnly("0123456789") || v.isEmpty() || v.length() > 6 ||
+                v.getIntValue() < 1)
+                throw Erreur{"invalid block size '" + valeur + "'"};
+            o.bloc = v.getIntValue();
+        }
+        else if (a == "--state")
+            o.etat = fichier(valeur);
+        else if (a == "--save-state")
+            o.etatSauve = fichier(valeur);
+        else if (a == "--track-name")
+            o.nomPiste = valeur;
+        else
+            o.reglages.emplace_back(a.substr(2), valeur);
+    }
+    if (positionnels.size() != 2)
+        throw Erreur{"render needs IN and OUT"};
+    o.entree = fichier(positionnels[0]);
+    o.sortie = fichier(positionnels[1]);
+    return o;
+}
+
+OptionsInfo lireOptionsInfo(const Arguments& args)
+{
+    OptionsInfo o;
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        const auto& a = args[i];
+        auto suivant = [&]() -> std::string
+        {
+            if (i + 1 >= args.size())
+                throw Erreur{"missing value after " + a};
+            return args[++i];
+        };
+        if (a == "--json")
+            o.json = true;
+        else if (a == "--rate")
+        {
+            const auto v = suivant();
+            o.frequence = juce::String(v).getDoubleValue();
+            if (!(o.frequence >= 1000.0 && o.frequence <= 1536000.0) ||
+                !juce::String(v).containsOnly("0123456789."))
+                throw Erreur{"invalid sample rate '" + v + "'"};
+        }
+        else if (a == "--channels")
+        {
+            const auto v = suivant();
+            if (v != "1" && v != "2")
+                throw Erreur{"channels must be 1 or 2, not '" + v + "'"};
+            o.canaux = std::stoi(v);
+        }
+        else
+            throw Erreur{"unknown option '" + a + "'"};
+    }
+    return o;
+}
+
+OptionsAnalyse lireOptionsAnalyse(const Arguments& args, bool avecNom)
+{
+    OptionsAnalyse o;
+    std::vector<std::string> positionnels;
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "--json")
+            o.json = true;
+        else if (avecNom && args[i] == "--track-name")
+        {
+            if (i + 1 >= args.size())
+                throw Erreur{"missing value after --track-name"};
+            o.nomPiste = args[++i];
+        }
+        else if (args[i].rfind("--", 0) == 0)
+            throw Erreur{"unknown option '" + args[i] + "'"};
+        else
+            positionnels.push_back(args[i]);
+    }
+    if (positionnels.size() != 1)
+        throw Erreur{"expected one input file"};
+    o.entree = fichier(positionnels[0]);
+    return o;
+}
+
+} // namespace velmora::cli
