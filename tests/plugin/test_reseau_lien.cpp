@@ -131,6 +131,8 @@ TEST(LienKestrova, PisteUneFoisParNomEtDansLeBonjourSuivant)
 
     // Named while nobody listens: the name goes out with the next "bonjour".
     VelmoraProcessor p;
+    essai::laisserTourner(300); // its first cycle has found nobody
+    EXPECT_FALSE(p.reseau.connecte.load());
     nommerPiste(p, basse);
     PairKestrova pair(portDeBase());
     const auto lien = pair.attendreLien(p.reseau.identifiant, 5000);
@@ -146,24 +148,35 @@ TEST(LienKestrova, BonjourToujoursPremierMemeSousLesChangementsDePiste)
 {
     PairKestrova pair(portDeBase());
     VelmoraProcessor p;
-    std::atomic<bool> fin{false};
-    std::thread nommeur(
-        [&]
+    struct Nommeur
+    {
+        VelmoraProcessor& p;
+        std::atomic<bool> fin{false};
+        std::thread fil{[this]
+                        {
+                            for (int i = 0; !fin.load(); ++i)
+                                nommerPiste(p, i % 2 == 0 ? "Guitare" : "Piano");
+                        }};
+        ~Nommeur() { arreter(); }
+        void arreter()
         {
-            for (int i = 0; !fin.load(); ++i)
-                nommerPiste(p, i % 2 == 0 ? "Guitare" : "Piano");
-        });
-    for (std::size_t k = 0; k < 5; ++k)
+            fin.store(true);
+            if (fil.joinable())
+                fil.join();
+        }
+    } nommeur{p};
+
+    constexpr std::size_t nombre = 10;
+    for (std::size_t k = 0; k < nombre; ++k)
     {
         const auto lien = pair.attendreLien(p.reseau.identifiant, 5000, k);
-        ASSERT_TRUE(lien != nullptr) << "connexion " << k;
+        ASSERT_TRUE(lien != nullptr) << "connection " << k << " did not start with bonjour";
         lien->fermer();
     }
-    fin.store(true);
-    nommeur.join();
+    nommeur.arreter();
     nommerPiste(p, "Cuivres");
 
-    const auto dernier = pair.attendreLien(p.reseau.identifiant, 5000, 5);
+    const auto dernier = pair.attendreLien(p.reseau.identifiant, 5000, nombre);
     ASSERT_TRUE(dernier != nullptr);
     EXPECT_EQ(pair.nombreConnexions(), pair.liens(p.reseau.identifiant).size());
     EXPECT_EQ(dernier->trames().front().json["piste"].toString(), "Cuivres");
