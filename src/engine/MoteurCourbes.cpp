@@ -169,19 +169,34 @@ struct EntreesCourbe
     float biaisAvant;
 };
 
-// The constants of sub-sample j (t = (j + 1) / F) of base sample i: Tube's bias glides from
-// the previous base sample's to this one's, the other styles hold the base sample's.
+// The constants of base sample i as two parts, fixed and gliding: the constants of its
+// sub-sample at t = (j + 1) / F are debut + pente * t in k (Tube's bias glides from the
+// previous base sample's to this one's; the other styles hold the base sample's).
+struct ConstantesBase
+{
+    formes::Constantes debut;
+    float pente;
+};
+
 template <int S>
-[[gnu::always_inline]] inline formes::Constantes constantesDe(const EntreesCourbe& e, int i,
-                                                              float t) noexcept
+[[gnu::always_inline]] inline ConstantesBase constantesDe(const EntreesCourbe& e, int i) noexcept
 {
     if constexpr (S == 1)
     {
         const float k0 = i == 0 ? e.biaisAvant : e.k[i - 1];
-        return {k0 + (e.k[i] - k0) * t, 0.0f, 0.0f, 1.0f};
+        return {{k0, 0.0f, 0.0f, 1.0f}, e.k[i] - k0};
     }
     else
-        return {e.k[i], e.n1[i], e.n2[i], e.n3[i]};
+        return {{e.k[i], e.n1[i], e.n2[i], e.n3[i]}, 0.0f};
+}
+
+template <int S>
+[[gnu::always_inline]] inline formes::Constantes aT(const ConstantesBase& b, float t) noexcept
+{
+    formes::Constantes c = b.debut;
+    if constexpr (S == 1)
+        c.k = b.debut.k + b.pente * t;
+    return c;
 }
 
 // 16 sub-samples per base sample: whole vectors per base sample, constants held in registers.
@@ -207,11 +222,11 @@ template <bool Ajouter, int F, int S>
         }
         const float g0 = e.gains[i], dg = e.gains[i + 1] - e.gains[i];
         const float h0 = e.inverses[i], dh = e.inverses[i + 1] - e.inverses[i];
-        const formes::Constantes fixes = constantesDe<S>(e, i, 1.0f);
+        const ConstantesBase base = constantesDe<S>(e, i);
         for (int j = 0; j < F; ++j)
         {
             const float t = static_cast<float>(j + 1) * pasT;
-            const formes::Constantes c = S == 1 ? constantesDe<S>(e, i, t) : fixes;
+            const formes::Constantes c = aT<S>(base, t);
             const float v = w * courbeDe<S>(x[j], g0 + dg * t, h0 + dh * t, c);
             if (Ajouter)
                 y[j] += v;
@@ -233,11 +248,12 @@ courbeEtalee(const float* __restrict entree, float* __restrict sortie, int n,
     {
         const float g0 = e.gains[i], dg = e.gains[i + 1] - e.gains[i];
         const float h0 = e.inverses[i], dh = e.inverses[i + 1] - e.inverses[i];
+        const ConstantesBase base = constantesDe<S>(e, i);
         for (int j = 0; j < F; ++j)
         {
             const float tj = static_cast<float>(j + 1) * pasT;
             const int q = i * F + j;
-            const formes::Constantes c = constantesDe<S>(e, i, tj);
+            const formes::Constantes c = aT<S>(base, tj);
             t.g[q] = g0 + dg * tj;
             t.h[q] = h0 + dh * tj;
             t.w[q] = e.poids[i];
