@@ -1,0 +1,7 @@
+#include "editor/SansDessin.h"
+
+SansDessin& sansDessin()
+{
+    static SansDessin instance;
+    return instance;
+}
