@@ -1,5 +1,7 @@
 #include "processor/VelmoraProcessor.h"
 
+#include "editor/VelmoraEditor.h"
+
 #include "processor/FilMesures.h"
 #include "processor/Parametres.h"
 
@@ -89,5 +91,5 @@ bool VelmoraProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
 
 juce::AudioProcessorEditor* VelmoraProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new VelmoraEditor(*this);
 }
