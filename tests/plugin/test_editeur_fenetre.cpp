@@ -1,4 +1,5 @@
 #include "OutilsEditeur.h"
+#include "Relie.h"
 #include "editor/Bouton.h"
 #include "editor/BoutonAuto.h"
 #include "editor/Ecran.h"
@@ -215,6 +216,46 @@ TEST(EditeurFenetre, LigneInfoSuitLeControleur)
     EXPECT_EQ(p.autoReglage.lireEtat(), tolvren::autoreglage::Auto::Echec);
     ed.timerCallback();
     EXPECT_EQ(ed.texteEtat, fr("Auto : le plugin n'est pas encore prêt : relance la lecture."));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(EditeurFenetre, LienAvecKestrovaDansLesDeuxMisesEnPage)
+{
+    VelmoraProcessor p;
+    VelmoraEditor ed(p);
+    const auto lien = fr(" · relié à Kestrova");
+    auto fin = [&] { return ed.morceauxLigneInfo().front().texte; };
+
+    EXPECT_FALSE(fin().endsWith(lien));
+    p.reseau.connecte = true;
+    ed.timerCallback();
+    EXPECT_TRUE(ed.relieVu);
+    EXPECT_TRUE(fin().endsWith(lien)) << fin();
+
+    // With a status, the latency part on the right carries the link.
+    essai::clic(ed, ed.boutonAuto->getBounds().getCentre());
+    ed.timerCallback();
+    ASSERT_FALSE(ed.texteEtat.isEmpty());
+    EXPECT_EQ(fin(), "latence 2,2 ms" + lien);
+
+    // Unlinking removes it within one tick.
+    p.reseau.connecte = false;
+    ed.timerCallback();
+    EXPECT_FALSE(ed.relieVu);
+    EXPECT_EQ(fin(), "latence 2,2 ms");
+}
+
+TEST(EditeurFenetre, RelieAUnVraiKestrova)
+{
+    essai::Relie r; // a stand-in analyser listening before the processor exists
+    ASSERT_NE(r.lien, nullptr);
+    VelmoraEditor ed(r.p);
+    ed.timerCallback();
+    EXPECT_TRUE(ed.morceauxLigneInfo().front().texte.endsWith(fr(" · relié à Kestrova")));
 }
 
 } // namespace

@@ -1,0 +1,97 @@
+// The editor's work per 33 ms tick: the display's update (three 4096-point spectra, the
+// harmonic analysis) and a full paint of the window into an image, as the host would ask.
+#include "editor/Ecran.h"
+#include "editor/VelmoraEditor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace
+{
+
+// Feeds one tick's worth of audio (1584 samples at 48 kHz), so the ring position moves and
+// every update recomputes the three spectra.
+void nourrir(VelmoraProcessor& p, double& phase)
+{
+    juce::AudioBuffer<float> b(2, 528);
+    juce::MidiBuffer midi;
+    for (int bloc = 0; bloc < 3; ++bloc)
+    {
+        for (int i = 0; i < 528; ++i)
+        {
+            const float v = 0.6f * (float)std::sin(phase);
+            phase += 2.0 * juce::MathConstants<double>::pi * 110.0 / 48000.0;
+            b.setSample(0, i, v);
+            b.setSample(1, i, v);
+        }
+        p.processBlock(b, midi);
+    }
+}
+
+void BM_Actualiser(benchmark::State& etat)
+{
+    VelmoraProcessor p;
+    p.prepareToPlay(48000.0, 528);
+    VelmoraEditor ed(p);
+    double phase = 0.0;
+    for (auto _ : etat)
+    {
+        etat.PauseTiming();
+        nourrir(p, phase);
+        etat.ResumeTiming();
+        ed.ecran->actualiser();
+    }
+}
+BENCHMARK(BM_Actualiser)->Unit(benchmark::kMicrosecond);
+
+void BM_PeindreFenetre(benchmark::State& etat)
+{
+    VelmoraProcessor p;
+    p.prepareToPlay(48000.0, 528);
+    VelmoraEditor ed(p);
+    double phase = 0.0;
+    for (int i = 0; i < 10; ++i)
+    {
+        nourrir(p, phase);
+        ed.timerCallback();
+    }
+    juce::Image image(juce::Image::ARGB, ed.getWidth(), ed.getHeight(), true);
+    for (auto _ : etat)
+    {
+        juce::Graphics g(image);
+        ed.paintEntireComponent(g, false);
+    }
+}
+BENCHMARK(BM_PeindreFenetre)->Unit(benchmark::kMicrosecond);
+
+void BM_PeindreEcran(benchmark::State& etat)
+{
+    VelmoraProcessor p;
+    p.prepareToPlay(48000.0, 528);
+    VelmoraEditor ed(p);
+    double phase = 0.0;
+    for (int i = 0; i < 10; ++i)
+    {
+        nourrir(p, phase);
+        ed.timerCallback();
+    }
+    juce::Image image(juce::Image::ARGB, ed.ecran->getWidth(), ed.ecran->getHeight(), true);
+    for (auto _ : etat)
+    {
+        juce::Graphics g(image);
+        ed.ecran->paintEntireComponent(g, false);
+    }
+}
+BENCHMARK(BM_PeindreEcran)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
