@@ -32,6 +32,9 @@ public:
     bool inviteVisible() const;
     bool ajouteVisible() const;
 
+    // The curve zone's caption for the current settings, rate and oversampling factor.
+    juce::String legendeCourbe() const;
+
     // The settings as the processor rounds them.
     saturateur::Reglages lireReglages() const;
     double frequence() const;

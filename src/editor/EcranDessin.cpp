@@ -76,6 +76,13 @@ void VelmoraEditor::Ecran::paint(juce::Graphics& g)
         peindreInvite(g);
 }
 
+juce::String VelmoraEditor::Ecran::legendeCourbe() const
+{
+    const auto r = lireReglages();
+    return formats::titreCourbe(r.style, r.drive, r.caractere,
+                                frequence() * processeur.moteur.facteur);
+}
+
 bool VelmoraEditor::Ecran::inviteVisible() const
 {
     return creteLissee <= 0.0001f && niveaux.efficaceSortie <= -59.0f;
@@ -88,7 +95,7 @@ void VelmoraEditor::Ecran::peindreCourbe(juce::Graphics& g, const saturateur::Re
     const float x0 = z.getX(), y0 = z.getY(), w = z.getWidth(), h = z.getHeight();
     const double R = frequence() * processeur.moteur.facteur;
 
-    titreZone(g, formats::titreCourbe(r.style, r.drive, r.caractere, R), z);
+    titreZone(g, legendeCourbe(), z);
     g.setColour(teinte(p.champ, 0x80));
     g.fillRect(z);
     for (int q = 1; q <= 3; ++q)

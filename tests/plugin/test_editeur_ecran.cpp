@@ -76,6 +76,20 @@ TEST_F(Ecran, HarmoniquesContreUneFFT)
     }
 }
 
+TEST_F(Ecran, LegendeDuBitAQuaranteHuitKilohertz)
+{
+    p.prepareToPlay(48000.0, 512);
+    ASSERT_EQ(p.moteur.facteur, 16);
+    poser("style", 5.0f);
+    poser("caractere", 0.0f);
+    poser("drive", 0.0f);
+    EXPECT_EQ(e.legendeCourbe(), fr("LA COURBE · BIT · 24,0 BITS"));
+    poser("drive", 100.0f);
+    EXPECT_EQ(e.legendeCourbe(), fr("LA COURBE · BIT · 3,0 BITS · 2,0 KHZ"));
+    poser("style", 0.0f);
+    EXPECT_EQ(e.legendeCourbe(), fr("LA COURBE · WARM"));
+}
+
 TEST_F(Ecran, SilenceDepuisLeDebut)
 {
     for (int i = 0; i < 5; ++i)
