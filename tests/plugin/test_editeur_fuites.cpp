@@ -1,6 +1,9 @@
-// Opening and closing the window while audio runs: nothing the editor does touches the audio
-// thread, and nothing is left behind (run under the address sanitiser's leak checker).
+// Opening and closing the window while audio runs: nothing the editor does makes the audio
+// thread allocate, and nothing is left behind (run under the address sanitiser's leak
+// checker).
+#include "CompteurAllocations.h"
 #include "OutilsEditeur.h"
+#include "editor/Bouton.h"
 #include "editor/Ecran.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +21,7 @@ TEST(EditeurFuites, CentOuverturesPendantLaLecture)
     p.prepareToPlay(48000.0, 256);
     std::atomic<bool> fin{false};
     std::atomic<int> blocs{0};
+    std::atomic<std::size_t> allocations{0};
     std::thread audio(
         [&]
         {
@@ -45,6 +49,8 @@ TEST(EditeurFuites, CentOuverturesPendantLaLecture)
         auto& ed = dynamic_cast<VelmoraEditor&>(*e);
         for (int t = 0; t < 3; ++t)
             ed.timerCallback();
+        // The knobs write their parameters while the audio thread reads them.
+        ed.drive->curseur.setValue((double)(i % 100));
         if (i % 10 == 0)
         {
             juce::Graphics g(image);
@@ -54,6 +60,7 @@ TEST(EditeurFuites, CentOuverturesPendantLaLecture)
     fin = true;
     audio.join();
     EXPECT_GT(blocs.load(), 0);
+    EXPECT_EQ(allocations.load(), 0u); // nothing the window does reaches the audio thread
 }
 
 } // namespace
