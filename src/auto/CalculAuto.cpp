@@ -2,6 +2,7 @@
 
 #include "Analyseur.h"
 #include "FamilleDuNom.h"
+#include "MesureAnticipee.h"
 #include "PisteDuSon.h"
 #include "Profils.h"
 #include "RechercheDrive.h"
@@ -80,9 +81,14 @@ Analyse analyser(const tolvren::Passage& passage, double sampleRate, const std::
     a.coupeBas = p.coupeBas;
     a.cible = p.cible;
 
+    // Each measurement is a full engine pass over the passage; the likely next one runs on the
+    // second core meanwhile.
+    MesureAnticipee mesures(
+        [&passage, sampleRate, style = a.style, coupeBas = a.coupeBas](double drive)
+        { return saturationMesuree(passage, sampleRate, style, drive, coupeBas); });
     const RechercheDrive r = chercherDrive(
-        a.cible, [&](double drive)
-        { return saturationMesuree(passage, sampleRate, a.style, drive, a.coupeBas); });
+        a.cible, [&](double drive) { return mesures.mesurer(drive); },
+        [&](double drive) { mesures.anticiper(drive); });
     a.drive = r.drive;
     a.saturation = r.saturation;
     a.driveMax = r.driveMax;

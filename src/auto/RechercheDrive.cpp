@@ -5,9 +5,24 @@
 namespace saturateur
 {
 
-RechercheDrive chercherDrive(double cible, const std::function<double(double)>& mesure)
+namespace
 {
+double arrondiDemi(double x)
+{
+    return std::round(x * 2.0) / 2.0;
+} // halves away from 0
+} // namespace
+
+RechercheDrive chercherDrive(double cible, const std::function<double(double)>& mesure,
+                             const std::function<void(double)>& anticiper)
+{
+    auto prevoir = [&](double x)
+    {
+        if (anticiper)
+            anticiper(x);
+    };
     RechercheDrive r;
+    prevoir(0.0); // needed unless even Drive 100 falls short
     const double s100 = mesure(100.0);
     if (cible > s100)
     {
@@ -34,16 +49,29 @@ RechercheDrive chercherDrive(double cible, const std::function<double(double)>& 
 
     if (!bout)
     {
-        double lo = 0.0, hi = 100.0;
+        double lo = 0.0, hi = 100.0, sLo = s0, sHi = a100;
         for (int i = 0; i < 11; ++i)
         {
             const double milieu = (lo + hi) / 2.0;
+            // Guess the side of the crossing from the line through the bracket's ends, and
+            // have the next value on that side started while this one is measured.
+            const double pente = sHi - sLo;
+            const double croisement = std::isfinite(pente) && pente != 0.0
+                                          ? lo + (cible - sLo) / pente * (hi - lo)
+                                          : milieu;
+            const bool hautProbable = croisement > milieu;
+            const double suivantLo = hautProbable ? milieu : lo;
+            const double suivantHi = hautProbable ? hi : milieu;
+            prevoir(i < 10 ? (suivantLo + suivantHi) / 2.0
+                           : arrondiDemi((suivantLo + suivantHi) / 2.0));
+
             const double v = mesure(milieu);
             // On a falling curve a value that cannot be ordered counts as reaching the target.
             const bool versLeHaut = montante ? v < cible : !(v < cible);
             (versLeHaut ? lo : hi) = milieu;
+            (versLeHaut ? sLo : sHi) = v;
         }
-        r.drive = std::round((lo + hi) / 2.0 * 2.0) / 2.0; // nearest 0.5, halves away from 0
+        r.drive = arrondiDemi((lo + hi) / 2.0); // nearest 0.5
     }
     r.saturation = mesure(r.drive);
     return r;
