@@ -1,0 +1,97 @@
+#include "Cadre.h"
+#include "Options.h"
+
+#include "processor/Parametres.h"
+
+#include <cmath>
+#include <iostream>
+
+// The command line of the velmora tool: one argument per line, the command's name first.
+// Parsing either succeeds or throws the tool's own Erreur (anything else escaping is a crash);
+// a parsed render option sets its parameter to the value typed, clamped and snapped to the
+// parameter's step, never to anything out of range.
+
+namespace
+{
+using namespace velmora::cli;
+using namespace velmora::fuzz;
+
+std::vector<std::string> lignes(const uint8_t* octets, size_t taille)
+{
+    std::vector<std::string> l(1);
+    for (size_t i = 0; i < taille; ++i)
+        if (octets[i] == '\n')
+            l.emplace_back();
+        else
+            l.back().push_back(static_cast<char>(octets[i]));
+    if (l.size() > 1 && l.back().empty())
+        l.pop_back();
+    return l;
+}
+
+void verifierOption(VelmoraProcessor& p, const std::string& nom, const std::string& texte)
+{
+    auto* q = parametreDeLOption(p.parametres, nom);
+    const auto& plage = q->getNormalisableRange();
+    const float voulu = juce::jlimit(plage.start, plage.end, lireValeur(*q, texte));
+    const float obtenu = p.parametres.getRawParameterValue(q->getParameterID())->load();
+    const float tolerance = 0.5f * plage.interval + 1e-4f * (plage.end - plage.start);
+    if (!(std::abs(obtenu - voulu) <= tolerance))
+        echec("--" + nom + " " + texte + " set " + std::to_string(obtenu) + " instead of " +
+              std::to_string(voulu));
+}
+
+void rendu(const Arguments& args)
+{
+    const auto o = lireOptionsRendu(args);
+    if (o.bloc < 1 || o.bloc > 999999)
+        echec("block size " + std::to_string(o.bloc));
+
+    auto& p = processeur(0);
+    for (auto* q : p.getParameters())
+        q->setValueNotifyingHost(q->getDefaultValue());
+    for (const auto& [nom, texte] : o.reglages)
+    {
+        if (nom == "auto") // runs the Auto computation on the input file
+            continue;
+        try
+        {
+            appliquerOption(p.parametres, nom, texte);
+        }
+        catch (const Erreur&)
+        {
+            continue;
+        }
+        verifierOption(p, nom, texte);
+    }
+    verifierPlages(p, "after the options");
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* octets, size_t taille)
+{
+    // Out-of-range warnings would drown the fuzzer's own output.
+    std::cerr.setstate(std::ios::badbit);
+
+    const auto l = lignes(octets, taille);
+    const Arguments args(l.begin() + 1, l.end());
+    try
+    {
+        if (l[0] == "render")
+            rendu(args);
+        else if (l[0] == "info")
+        {
+            const auto o = lireOptionsInfo(args);
+            if (!(o.frequence >= 1000.0 && o.frequence <= 1536000.0) ||
+                (o.canaux != 1 && o.canaux != 2))
+                echec("info accepted rate " + std::to_string(o.frequence) + " channels " +
+                      std::to_string(o.canaux));
+        }
+        else if (l[0] == "analyse" || l[0] == "auto")
+            lireOptionsAnalyse(args, l[0] == "auto");
+    }
+    catch (const Erreur&)
+    {
+    }
+    return 0;
+}
