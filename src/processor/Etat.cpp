@@ -1,7 +1,10 @@
+#include "processor/EtatLisible.h"
 #include "processor/Parametres.h"
 #include "processor/VelmoraProcessor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 // Host state calls, normally on the message thread. The tree's own lock serialises them
 // against each other and against the framework's flush of parameter values.
@@ -9,7 +12,30 @@
 namespace
 {
 const juce::Identifier PARAM{"PARAM"}, ID{"id"}, VALEUR{"value"};
+
+// An element may carry the same attribute twice. The tree keeps both, the parameters read the
+// first, but saving writes the last, so a save would not give back the values in effect. Only
+// the first of each name is kept, on every element (the text's depth is bounded).
+void sansDoublons(juce::ValueTree element)
+{
+    std::vector<std::pair<juce::Identifier, juce::var>> premiers;
+    for (int i = 0; i < element.getNumProperties(); ++i)
+    {
+        const auto nom = element.getPropertyName(i);
+        if (std::none_of(premiers.begin(), premiers.end(),
+                         [&](const auto& p) { return p.first == nom; }))
+            premiers.emplace_back(nom, element[nom]);
+    }
+    if (premiers.size() != static_cast<size_t>(element.getNumProperties()))
+    {
+        element.removeAllProperties(nullptr);
+        for (const auto& [nom, valeur] : premiers)
+            element.setProperty(nom, valeur, nullptr);
+    }
+    for (auto enfant : element)
+        sansDoublons(enfant);
 }
+} // namespace
 
 void VelmoraProcessor::getStateInformation(juce::MemoryBlock& destination)
 {
@@ -36,6 +62,10 @@ void VelmoraProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
         return;
+    // A corrupted project must not crash the host: such a blob is ignored like one that is
+    // not XML.
+    if (!velmora::etatLisible(data, sizeInBytes))
+        return;
     auto xml = getXmlFromBinary(data, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName(parametres.state.getType().toString()))
         return;
@@ -43,6 +73,7 @@ void VelmoraProcessor::setStateInformation(const void* data, int sizeInBytes)
     auto etat = juce::ValueTree::fromXml(*xml);
     if (!etat.isValid())
         return;
+    sansDoublons(etat);
 
     // A "nan" value would pass the range's clamp and leave the parameter at NaN; such a
     // child loads as a missing value does, at the parameter's default.
