@@ -91,9 +91,12 @@ OptionsInfo lireOptionsInfo(const Arguments& args)
         else if (a == "--rate")
         {
             const auto v = suivant();
+            // Characters first: the framework's number reader overflows an int on a long
+            // exponent, so it only ever sees digits and points.
+            if (!juce::String(v).containsOnly("0123456789."))
+                throw Erreur{"invalid sample rate '" + v + "'"};
             o.frequence = juce::String(v).getDoubleValue();
-            if (!(o.frequence >= 1000.0 && o.frequence <= 1536000.0) ||
-                !juce::String(v).containsOnly("0123456789."))
+            if (!(o.frequence >= 1000.0 && o.frequence <= 1536000.0))
                 throw Erreur{"invalid sample rate '" + v + "'"};
         }
         else if (a == "--channels")
