@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 // State blobs from a damaged project file. The fuzzer found the framework's XML reader reading
-// past the text on a malformed UTF-8 sequence, and its recursion overflowing the stack on a
-// deeply nested text, and looping forever on a processing instruction inside an element; such
-// blobs are now ignored, like text that is not XML. It also found attributes given twice
-// making a save differ from the values in effect.
+// past the text on a malformed UTF-8 sequence and looping forever on a processing instruction
+// inside an element; its recursion also overflows the stack on a deeply nested text (a blob
+// too large for the fuzzer's inputs, written by hand). Such blobs are now ignored, like text
+// that is not XML. The fuzzer also found attributes given twice making a save differ from the
+// values in effect.
 
 namespace
 {
