@@ -42,6 +42,8 @@ void Fond::rendre(int pw, int ph, float echelle)
 
     juce::Image nouveau(juce::Image::ARGB, pw, ph, false);
     juce::Graphics g(nouveau);
+    // Opaque underneath: the resampled picture's outermost pixels may be partly covered.
+    g.fillAll(juce::Colour(0xff1a1a22));
     if (image.isValid() && image.getWidth() > 0 && image.getHeight() > 0)
     {
         const float iw = (float)image.getWidth(), ih = (float)image.getHeight();
@@ -50,10 +52,6 @@ void Fond::rendre(int pw, int ph, float echelle)
         g.drawImageTransformed(
             image, juce::AffineTransform::scale(k).translated(((float)pw - iw * k) * 0.5f,
                                                               ((float)ph - ih * k) * 0.5f));
-    }
-    else
-    {
-        g.fillAll(juce::Colour(0xff1a1a22));
     }
 
     g.addTransform(juce::AffineTransform::scale(echelle));
