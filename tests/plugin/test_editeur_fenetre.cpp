@@ -1,5 +1,5 @@
 #include "OutilsEditeur.h"
-#include "Relie.h"
+#include "PairKestrova.h"
 #include "editor/Bouton.h"
 #include "editor/BoutonAuto.h"
 #include "editor/Ecran.h"
@@ -225,13 +225,16 @@ namespace
 
 TEST(EditeurFenetre, LienAvecKestrovaDansLesDeuxMisesEnPage)
 {
+    // A stand-in analyser listening before the processor exists.
+    auto pair = std::make_unique<essai::PairKestrova>(essai::portDeBase());
     VelmoraProcessor p;
+    auto lienPair = pair->attendreLien(p.reseau.identifiant, 5000);
+    ASSERT_NE(lienPair, nullptr);
+    ASSERT_TRUE(essai::attendre([&] { return p.reseau.connecte.load(); }));
     VelmoraEditor ed(p);
     const auto lien = fr(" · relié à Kestrova");
     auto fin = [&] { return ed.morceauxLigneInfo().front().texte; };
 
-    EXPECT_FALSE(fin().endsWith(lien));
-    p.reseau.connecte = true;
     ed.timerCallback();
     EXPECT_TRUE(ed.relieVu);
     EXPECT_TRUE(fin().endsWith(lien)) << fin();
@@ -242,20 +245,15 @@ TEST(EditeurFenetre, LienAvecKestrovaDansLesDeuxMisesEnPage)
     ASSERT_FALSE(ed.texteEtat.isEmpty());
     EXPECT_EQ(fin(), "latence 2,2 ms" + lien);
 
-    // Unlinking removes it within one tick.
-    p.reseau.connecte = false;
+    // The analyser quits (nothing listens any more): the next tick after the link is lost
+    // removes it.
+    lienPair->fermer();
+    lienPair.reset();
+    pair.reset();
+    ASSERT_TRUE(essai::attendre([&] { return !p.reseau.connecte.load(); }));
     ed.timerCallback();
     EXPECT_FALSE(ed.relieVu);
     EXPECT_EQ(fin(), "latence 2,2 ms");
-}
-
-TEST(EditeurFenetre, RelieAUnVraiKestrova)
-{
-    essai::Relie r; // a stand-in analyser listening before the processor exists
-    ASSERT_NE(r.lien, nullptr);
-    VelmoraEditor ed(r.p);
-    ed.timerCallback();
-    EXPECT_TRUE(ed.morceauxLigneInfo().front().texte.endsWith(fr(" · relié à Kestrova")));
 }
 
 } // namespace
