@@ -30,6 +30,7 @@ TEST(EditeurTextes, VirguleEtSigne)
         {virgule(3.5, 0), "4"},
         {virgule(-3.5, 0), "-4"},
         {virgule(1234.56, 1), "1234,6"},
+        {virgule(-0.04, 1), "0,0"}, // no "-0,0"
         {signe(0.0, 1), "0,0"},
         {signe(0.04, 1), "0,0"},
         {signe(-0.04, 1), "0,0"}, // rounds to zero: no sign
