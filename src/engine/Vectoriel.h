@@ -3,8 +3,10 @@
 // VELMORA_CLONES before a hot function: on x86-64 Linux with GCC it is compiled three times,
 // for AVX-512 (x86-64-v4), AVX2 and the baseline, and the loader picks the best one the
 // processor runs. The engine is built without fused multiply-adds (-ffp-contract=off), so
-// every version gives the same bits. Elsewhere it is empty.
-#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
+// every version gives the same bits. Elsewhere it is empty, and under ThreadSanitizer too: the
+// clones' resolver runs before that runtime is ready.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_THREAD__)
 #define VELMORA_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define VELMORA_CLONES
