@@ -1,6 +1,9 @@
 #include "network/Decodage.h"
 
+#include "processor/Utf8Strict.h"
+
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tolvren::reseau
@@ -8,56 +11,10 @@ namespace tolvren::reseau
 namespace
 {
 
-// RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF, no raw zero byte.
+// Strict UTF-8 without a raw zero byte (a frame cut short arrives zero-padded).
 bool utf8Valide(const unsigned char* o, std::size_t n)
 {
-    std::size_t i = 0;
-    while (i < n)
-    {
-        const unsigned c = o[i];
-        if (c == 0)
-            return false;
-        if (c < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        std::size_t suite = 0;
-        std::uint32_t point = 0, minimum = 0;
-        if ((c & 0xE0) == 0xC0)
-        {
-            suite = 1;
-            point = c & 0x1F;
-            minimum = 0x80;
-        }
-        else if ((c & 0xF0) == 0xE0)
-        {
-            suite = 2;
-            point = c & 0x0F;
-            minimum = 0x800;
-        }
-        else if ((c & 0xF8) == 0xF0)
-        {
-            suite = 3;
-            point = c & 0x07;
-            minimum = 0x10000;
-        }
-        else
-            return false;
-        if (n - i <= suite)
-            return false;
-        for (std::size_t k = 1; k <= suite; ++k)
-        {
-            const unsigned d = o[i + k];
-            if ((d & 0xC0) != 0x80)
-                return false;
-            point = (point << 6) | (d & 0x3F);
-        }
-        if (point < minimum || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
-            return false;
-        i += suite + 1;
-    }
-    return true;
+    return std::memchr(o, 0, n) == nullptr && velmora::utf8Strict(o, n);
 }
 
 // One pass over the text outside string literals (both quote kinds the parser accepts):

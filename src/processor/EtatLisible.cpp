@@ -1,4 +1,5 @@
 #include "processor/EtatLisible.h"
+#include "processor/Utf8Strict.h"
 
 #include <juce_core/juce_core.h>
 
@@ -11,56 +12,6 @@ namespace velmora
 {
 namespace
 {
-
-// RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool utf8Strict(const unsigned char* o, std::size_t n)
-{
-    std::size_t i = 0;
-    while (i < n)
-    {
-        const unsigned c = o[i];
-        if (c < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        std::size_t suite = 0;
-        std::uint32_t point = 0, minimum = 0;
-        if ((c & 0xE0) == 0xC0)
-        {
-            suite = 1;
-            point = c & 0x1F;
-            minimum = 0x80;
-        }
-        else if ((c & 0xF0) == 0xE0)
-        {
-            suite = 2;
-            point = c & 0x0F;
-            minimum = 0x800;
-        }
-        else if ((c & 0xF8) == 0xF0)
-        {
-            suite = 3;
-            point = c & 0x07;
-            minimum = 0x10000;
-        }
-        else
-            return false;
-        if (n - i <= suite)
-            return false;
-        for (std::size_t k = 1; k <= suite; ++k)
-        {
-            const unsigned d = o[i + k];
-            if ((d & 0xC0) != 0x80)
-                return false;
-            point = (point << 6) | (d & 0x3F);
-        }
-        if (point < minimum || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
-            return false;
-        i += suite + 1;
-    }
-    return true;
-}
 
 // Position just after the first `fin` at or after i, or n when there is none.
 std::size_t apres(const char* t, std::size_t n, std::size_t i, const char* fin)
@@ -154,7 +105,7 @@ bool etatLisible(const void* donnees, int taille)
     const auto n =
         std::min(static_cast<std::size_t>(annonce), static_cast<std::size_t>(taille) - 8);
     const auto* texte = reinterpret_cast<const char*>(o + 8);
-    return utf8Strict(o + 8, n) && !instructionApresUnElement(texte, n) &&
+    return velmora::utf8Strict(o + 8, n) && !instructionApresUnElement(texte, n) &&
            profondeur(texte, n) <= PROFONDEUR_ETAT_MAX;
 }
 
