@@ -50,6 +50,15 @@ target_compile_definitions(velmora_core PUBLIC
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 
+# The LV2 host libraries bundled with the framework (serd, sord, lilv: C compiled as C++ there)
+# call their C callbacks through pointer types that differ only in constness; clang's
+# function-type check stops on that at every plug-in scan, so it is off for that unit alone.
+if(VELMORA_SANITISE STREQUAL "address" AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set_source_files_properties(
+        ${JUCE_MODULES_DIR}/juce_audio_processors/juce_audio_processors_lv2_libs.cpp
+        PROPERTIES COMPILE_OPTIONS -fno-sanitize=function)
+endif()
+
 # Re-export the modules' include paths and definitions (transitively evaluated) without
 # linking the module sources into every consumer.
 target_include_directories(velmora_core INTERFACE

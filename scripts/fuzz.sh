@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets in a clang tree of their own (ccache; address and
-# undefined-behaviour sanitisers) and runs each one for a bounded time from its seed corpus.
+# Builds the libFuzzer targets (clang, address and undefined-behaviour sanitisers, ccache) and
+# runs each one for a bounded time from its seed corpus.
 #
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 #   SECONDS  per target, default 60 (or VELMORA_FUZZ_SECONDS)
 #   TARGET   etat, options_cli, reglage_reseau (default: every target in fuzz/)
-# Environment: VELMORA_FUZZ_DIR, the build tree (default build-fuzz).
+# Environment: VELMORA_FUZZ_DIR, the build tree (default build-address, shared with
+# scripts/sanitise.sh).
 # Exits 1 when any target crashed: its log and the crashing input stay in
 # $VELMORA_FUZZ_DIR/crashes/TARGET/.
 set -euo pipefail
@@ -23,16 +24,14 @@ else
         cibles+=("${n%.cpp}")
     done
 fi
-dossier="${VELMORA_FUZZ_DIR:-build-fuzz}"
+dossier="${VELMORA_FUZZ_DIR:-build-address}"
+source scripts/arbre.sh
 
-bash scripts/deps.sh clang libclang-rt-14-dev
-
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-ccache --max-size=5G >/dev/null 2>&1 || true
-cmake -S . -B "$dossier" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DVELMORA_FUZZ=ON -DVELMORA_SANITISE=address >/dev/null
-cmake --build "$dossier" -j 2 --target "${cibles[@]/#/fuzz_}"
+# The address sanitiser tree (see scripts/arbre.sh) holds the targets.
+# shellcheck disable=SC2046
+bash scripts/deps.sh $(paquets_arbre address)
+mapfile -t options < <(options_arbre address)
+VELMORA_CIBLES="${cibles[*]/#/fuzz_}" bash scripts/build.sh "$dossier" "${options[@]}"
 
 # Sanitiser reports end the run at the first error, with a stack.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"

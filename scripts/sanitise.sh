@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The unit suites again, built with AddressSanitizer + UndefinedBehaviorSanitizer, then with
-# ThreadSanitizer. Any report fails the run. Usage: scripts/sanitise.sh [address|thread]...
+# The unit suites again, built with AddressSanitizer + UndefinedBehaviorSanitizer (clang), then
+# with ThreadSanitizer (GCC). Any report fails the run. Usage: scripts/sanitise.sh [address|thread]...
+# Environment: VELMORA_STRESS_SECONDS, the length of the stress test (default 20).
 set -euo pipefail
 racine="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$racine"
-
-bash scripts/deps.sh
+source scripts/arbre.sh
 
 modes=("$@")
 ((${#modes[@]})) || modes=(address thread)
@@ -16,9 +16,15 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$racin
 export LSAN_OPTIONS="suppressions=$racine/tests/lsan.supp"
 
 for mode in "${modes[@]}"; do
+    mapfile -t options < <(options_arbre "$mode")
+    # shellcheck disable=SC2046
+    bash scripts/deps.sh $(paquets_arbre "$mode")
     dossier="build-$mode"
     echo "== $mode: build"
-    bash scripts/build.sh "$dossier" -DVELMORA_SANITISE="$mode" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    echo "== $mode: tests"
+    debut=$SECONDS
+    bash scripts/build.sh "$dossier" "${options[@]}"
+    echo "== $mode: built in $((SECONDS - debut)) s; tests"
+    debut=$SECONDS
     ctest --test-dir "$dossier" --output-on-failure -j 2 --timeout 1200
+    echo "== $mode: tests passed in $((SECONDS - debut)) s"
 done

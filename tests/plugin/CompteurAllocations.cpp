@@ -99,7 +99,16 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
     std::free(p);
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Sanitisers own malloc and friends; GCC says so with __SANITIZE_*__, clang with __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VELMORA_SOUS_SANITISEUR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VELMORA_SOUS_SANITISEUR 1
+#endif
+#endif
+
+#ifndef VELMORA_SOUS_SANITISEUR
 // C allocations too, through glibc's own entry points.
 extern "C"
 {

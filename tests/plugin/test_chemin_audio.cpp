@@ -1,5 +1,6 @@
 // The processor's audio path around the engine: latency, exactness, block-size invariance,
 // bypass and the meter block.
+#include "processor/FilMesures.h"
 #include "processor/VelmoraProcessor.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,9 @@ TEST(CheminAudio, SilenceDonneDesZerosExactsEtNeDatePasLeSon)
 TEST(CheminAudio, ContournementRejointLEntreeRetardee)
 {
     VelmoraProcessor p;
+    // The measurement thread takes (and zeroes) the peaks every 300 ms; stopped here so that
+    // only the processing calls can move them, however slow the build.
+    p.filMesures->stopThread(2000);
     regler(p, "drive", 80.0f);
     regler(p, "sortie", -6.0f);
     p.prepareToPlay(48000.0, 512);
