@@ -61,8 +61,20 @@ bool structureSure(const char* t, std::size_t n)
             partie = Partie::Exposant;
             chiffres = 0;
             break;
-        case '+':
         case '-':
+        {
+            // The parser takes whatever follows a minus sign (after whitespace) as the first
+            // digit of an integer, even a quote or a point, and then accumulates the digits
+            // after it without bound: only a digit may follow.
+            std::size_t j = i + 1;
+            while (j < n && (t[j] == ' ' || (t[j] >= '\t' && t[j] <= '\r')))
+                ++j;
+            if (j == n || t[j] < '0' || t[j] > '9')
+                return false;
+            chiffres = 0;
+            break;
+        }
+        case '+':
             chiffres = 0;
             break;
         case ' ':

@@ -86,6 +86,10 @@ TEST(ReseauProtocole, LectureDesMessagesRecus)
         {R"({"a": 1e-308, "b": 2E+123456789})", true},
         {R"({"a": 1e1234567890})", false},
         {R"({"a": "1234567890123456789012345"})", true}, // digits inside a string
+        {R"({"a": - 5, "b": -5, "c": 1e-5})", true},
+        {R"({"a": - "99999999999999999999999"})", false}, // read as digits after the minus
+        {R"({"a": -.99999999999999999999999})", false},
+        {R"({"a": -})", false},
     };
     for (const auto& c : cas)
     {
