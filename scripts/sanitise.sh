@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The unit suites again, built with AddressSanitizer + UndefinedBehaviorSanitizer (clang), then
 # with ThreadSanitizer (GCC). Any report fails the run. Usage: scripts/sanitise.sh [address|thread]...
-# Environment: VELMORA_STRESS_SECONDS, the length of the stress test (default 20).
+# Environment: VELMORA_STRESS_SECONDS, the length of the stress test (default here 60: the
+# sanitised audio thread is slow, and Auto needs long enough rounds to hear and compute).
 set -euo pipefail
 racine="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$racine"
@@ -10,6 +11,7 @@ source scripts/arbre.sh
 modes=("$@")
 ((${#modes[@]})) || modes=(address thread)
 
+export VELMORA_STRESS_SECONDS="${VELMORA_STRESS_SECONDS:-60}"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_init_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$racine/tests/tsan.supp"

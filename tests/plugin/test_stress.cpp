@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -161,7 +162,11 @@ struct BoutonAuto
         auto& a = p.autoReglage;
         const auto etat = a.lireEtat();
         if (etat != dernier)
+        {
             ++vus[etat];
+            if (etat == Auto::Echec)
+                dernierEchec = a.lireMessage();
+        }
         dernier = etat;
         a.lier(p.parametres);
         switch (etat)
@@ -184,6 +189,7 @@ struct BoutonAuto
 
     int dernier = -1;
     std::array<int, 5> vus{};
+    juce::String dernierEchec;
 };
 
 #ifdef VELMORA_STRESS_PAIR
@@ -242,7 +248,9 @@ TEST(Stress, ToutEnMemeTemps)
     Analyseur analyseur; // listening before the processor exists: it links at once
 #endif
     auto p = std::make_unique<VelmoraProcessor>();
-    p->autoReglage.attenteMaxSecondes = 3.0;
+    // Listening gives up after this wait; slow (sanitised) builds need longer rounds to hear
+    // enough for a computation.
+    p->autoReglage.attenteMaxSecondes = std::max(3.0, 0.6 * msParTour / 1000.0);
     std::unique_ptr<juce::AudioProcessorEditor> editeur(p->createEditorIfNeeded());
 
     long blocs = 0, nonFinis = 0, allocations = 0;
@@ -315,6 +323,7 @@ TEST(Stress, ToutEnMemeTemps)
     std::cout << "[ stress   ] " << blocs << " blocks, " << chargements << " state loads, "
               << "Auto: " << bouton.vus[1] << " listenings, " << bouton.vus[2] << " computations, "
               << bouton.vus[3] << " applied, " << bouton.vus[4] << " failed"
+              << (bouton.dernierEchec.isEmpty() ? "" : " (last: " + bouton.dernierEchec + ")")
 #ifdef VELMORA_STRESS_PAIR
               << ", " << analyseur.nombreLiens() << " analyser links"
 #endif
