@@ -268,12 +268,13 @@ TEST(AutoReglage, DeboutEnBoutDansLeProcesseur)
         }
         p.processBlock(b, midi);
     }
+    // The real computation: tens of seconds under ThreadSanitizer on a busy machine.
     ASSERT_TRUE(attendre(
         [&] {
             return p.autoReglage.lireEtat() == Auto::Applique ||
                    p.autoReglage.lireEtat() == Auto::Echec;
         },
-        20000));
+        180000));
     EXPECT_EQ(p.autoReglage.lireEtat(), Auto::Applique) << p.autoReglage.lireMessage();
     EXPECT_TRUE(p.autoReglage.lireMessage().isNotEmpty());
     cliquer(p.autoReglage, p.parametres);
