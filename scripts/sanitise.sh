@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The unit suites again, built with AddressSanitizer + UndefinedBehaviorSanitizer (clang), then
 # with ThreadSanitizer (GCC). Any report fails the run. Usage: scripts/sanitise.sh [address|thread]...
-# Environment: VELMORA_STRESS_SECONDS, the length of the stress test (default here 60: the
+# Environment: VELMORA_CTEST_ARGS, extra ctest arguments (e.g. -R to run a subset);
+# VELMORA_STRESS_SECONDS, the length of the stress test (default here 60: the
 # sanitised audio thread is slow, and Auto needs long enough rounds to hear and compute).
 set -euo pipefail
 racine="$(cd "$(dirname "$0")/.." && pwd)"
@@ -27,6 +28,7 @@ for mode in "${modes[@]}"; do
     bash scripts/build.sh "$dossier" "${options[@]}"
     echo "== $mode: built in $((SECONDS - debut)) s; tests"
     debut=$SECONDS
-    ctest --test-dir "$dossier" --output-on-failure -j 2 --timeout 1200
+    read -r -a extra <<<"${VELMORA_CTEST_ARGS:-}" # split on spaces, no globbing
+    ctest --test-dir "$dossier" --output-on-failure -j 2 --timeout 1200 "${extra[@]}"
     echo "== $mode: tests passed in $((SECONDS - debut)) s"
 done
