@@ -45,7 +45,9 @@ void BM_Actualiser(benchmark::State& etat)
 }
 BENCHMARK(BM_Actualiser)->Unit(benchmark::kMicrosecond);
 
-void BM_PeindreFenetre(benchmark::State& etat)
+// Paints one component of a window that has run ten ticks: the whole window, or the display
+// alone (its share of the paint).
+template <typename Choix> void peindre(benchmark::State& etat, Choix choisir)
 {
     VelmoraProcessor p;
     p.prepareToPlay(48000.0, 528);
@@ -56,32 +58,24 @@ void BM_PeindreFenetre(benchmark::State& etat)
         nourrir(p, phase);
         ed.timerCallback();
     }
-    juce::Image image(juce::Image::ARGB, ed.getWidth(), ed.getHeight(), true);
+    juce::Component& composant = choisir(ed);
+    juce::Image image(juce::Image::ARGB, composant.getWidth(), composant.getHeight(), true);
     for (auto _ : etat)
     {
         juce::Graphics g(image);
-        ed.paintEntireComponent(g, false);
+        composant.paintEntireComponent(g, false);
     }
+}
+
+void BM_PeindreFenetre(benchmark::State& etat)
+{
+    peindre(etat, [](VelmoraEditor& ed) -> juce::Component& { return ed; });
 }
 BENCHMARK(BM_PeindreFenetre)->Unit(benchmark::kMicrosecond);
 
 void BM_PeindreEcran(benchmark::State& etat)
 {
-    VelmoraProcessor p;
-    p.prepareToPlay(48000.0, 528);
-    VelmoraEditor ed(p);
-    double phase = 0.0;
-    for (int i = 0; i < 10; ++i)
-    {
-        nourrir(p, phase);
-        ed.timerCallback();
-    }
-    juce::Image image(juce::Image::ARGB, ed.ecran->getWidth(), ed.ecran->getHeight(), true);
-    for (auto _ : etat)
-    {
-        juce::Graphics g(image);
-        ed.ecran->paintEntireComponent(g, false);
-    }
+    peindre(etat, [](VelmoraEditor& ed) -> juce::Component& { return *ed.ecran; });
 }
 BENCHMARK(BM_PeindreEcran)->Unit(benchmark::kMicrosecond);
 

@@ -40,23 +40,7 @@ void VelmoraEditor::BoutonAuto::mouseUp(const juce::MouseEvent& e)
     if (!getLocalBounds().toFloat().contains(e.position))
         return;
 
-    auto& controleur = processeur.autoReglage;
-    controleur.lier(processeur.parametres);
-    switch (controleur.lireEtat())
-    {
-    case Etat::Inactif:
-    case Etat::Echec:
-        controleur.demarrer();
-        break;
-    case Etat::Ecoute:
-        controleur.arreter();
-        break;
-    case Etat::Applique:
-        controleur.remettre();
-        break;
-    case Etat::Calcul:
-        break;
-    }
+    processeur.autoReglage.cliquer(processeur.parametres);
     majEtat();
     if (auClic)
         auClic();

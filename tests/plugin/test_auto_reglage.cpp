@@ -25,27 +25,6 @@ template <typename F> bool attendre(F condition, int maxMs = 5000)
     return true;
 }
 
-// The Auto button's dispatch by state.
-void cliquer(Auto& a, juce::AudioProcessorValueTreeState& arbre)
-{
-    a.lier(arbre);
-    switch (a.lireEtat())
-    {
-    case Auto::Inactif:
-    case Auto::Echec:
-        a.demarrer();
-        break;
-    case Auto::Ecoute:
-        a.arreter();
-        break;
-    case Auto::Applique:
-        a.remettre();
-        break;
-    case Auto::Calcul:
-        break;
-    }
-}
-
 juce::AudioBuffer<float> bloc(int canaux, int n, float amplitude)
 {
     juce::AudioBuffer<float> b(canaux, n);
@@ -96,19 +75,19 @@ TEST(AutoReglage, PasPretAvantLaPreparation)
 {
     VelmoraProcessor p;
     Auto a;
-    cliquer(a, p.parametres);
+    a.cliquer(p.parametres);
     EXPECT_EQ(a.lireEtat(), Auto::Echec);
     EXPECT_EQ(a.lireMessage(), juce::String::fromUTF8(
                                    "Auto : le plugin n'est pas encore prêt : relance la lecture."));
     a.preparer(48000.0, 2); // prepared but no computation installed
-    cliquer(a, p.parametres);
+    a.cliquer(p.parametres);
     EXPECT_EQ(a.lireEtat(), Auto::Echec);
 }
 
 TEST_F(ControleurAuto, SilenceEchoueApresLAttente)
 {
     a.attenteMaxSecondes = 0.3;
-    cliquer(a, p.parametres);
+    a.cliquer(p.parametres);
     EXPECT_EQ(a.lireEtat(), Auto::Ecoute);
     EXPECT_EQ(a.lireMessage(), "");
     nourrir(a, 1.0, 0.0009f); // below -60 dBFS: skipped
@@ -126,14 +105,14 @@ TEST_F(ControleurAuto, TroisSecondesPuisAppliquerEtRemettre)
     a.attenteMaxSecondes = 0.5;
     p.parametres.getParameter("drive")->setValueNotifyingHost(0.1f);
     p.parametres.getParameter("ton")->setValueNotifyingHost(0.8f);
-    cliquer(a, p.parametres);
+    a.cliquer(p.parametres);
     nourrir(a, 3.0, 0.5f, 1); // mono host blocks into a stereo capture
     EXPECT_NEAR(a.lireProgression(), 0.5f, 1e-6f);
-    cliquer(a, p.parametres); // during listening: stops
+    a.cliquer(p.parametres); // during listening: stops
     EXPECT_EQ(a.lireEtat(), Auto::Inactif);
     EXPECT_EQ(a.lireMessage(), juce::String::fromUTF8("Auto arrêté."));
 
-    cliquer(a, p.parametres);
+    a.cliquer(p.parametres);
     nourrir(a, 3.0, 0.5f, 1);
     ASSERT_TRUE(attendre([&] { return a.lireEtat() == Auto::Applique; }));
     EXPECT_EQ(longueurVue, 3 * 48000);
@@ -149,14 +128,14 @@ TEST_F(ControleurAuto, TroisSecondesPuisAppliquerEtRemettre)
 
     // Restore exactly what the result replaced, and nothing else.
     p.parametres.getParameter("ton")->setValueNotifyingHost(0.3f);
-    cliquer(a, p.parametres);
+    a.cliquer(p.parametres);
     EXPECT_EQ(a.lireEtat(), Auto::Inactif);
     EXPECT_FLOAT_EQ(valeur(p, "drive"), 10.0f);
     EXPECT_FLOAT_EQ(valeur(p, "style"), 0.0f);
     EXPECT_FLOAT_EQ(valeur(p, "mix"), 100.0f);
     EXPECT_FLOAT_EQ(valeur(p, "ton"), -40.0f);
     EXPECT_EQ(a.lireMessage(), juce::String::fromUTF8("Réglages d'avant l'Auto remis."));
-    cliquer(a, p.parametres);
+    a.cliquer(p.parametres);
     EXPECT_EQ(a.lireEtat(), Auto::Ecoute);
 }
 
@@ -173,10 +152,10 @@ TEST_F(ControleurAuto, ClicPendantLeCalculIgnoreEtDestructionAttendLeTravail)
         fini = true;
         return Resultat{{{"drive", 55.0f}}, "ok", ""};
     };
-    cliquer(a, p.parametres);
+    a.cliquer(p.parametres);
     nourrir(a, 6.5, 0.5f);
     ASSERT_TRUE(attendre([&] { return a.lireEtat() == Auto::Calcul; }));
-    cliquer(a, p.parametres);
+    a.cliquer(p.parametres);
     EXPECT_EQ(a.lireEtat(), Auto::Calcul);
     {
         const std::lock_guard<std::mutex> l(m);
@@ -239,7 +218,7 @@ TEST_F(ControleurAuto, EchecsDuCalcul)
         x.preparer(48000.0, 2);
         x.calcul = a.calcul;
         c.panne(x);
-        cliquer(x, p.parametres);
+        x.cliquer(p.parametres);
         nourrir(x, 6.0, 0.5f);
         ASSERT_TRUE(attendre([&] { return x.lireEtat() == Auto::Echec; }));
         EXPECT_EQ(x.lireMessage(), juce::String::fromUTF8(c.texte));
@@ -252,7 +231,7 @@ TEST(AutoReglage, DeboutEnBoutDansLeProcesseur)
     VelmoraProcessor p;
     p.prepareToPlay(48000.0, 512);
     p.autoReglage.attenteMaxSecondes = 0.5;
-    cliquer(p.autoReglage, p.parametres);
+    p.autoReglage.cliquer(p.parametres);
     juce::AudioBuffer<float> b(2, 512);
     juce::MidiBuffer midi;
     juce::Random alea(5);
@@ -277,7 +256,7 @@ TEST(AutoReglage, DeboutEnBoutDansLeProcesseur)
         180000));
     EXPECT_EQ(p.autoReglage.lireEtat(), Auto::Applique) << p.autoReglage.lireMessage();
     EXPECT_TRUE(p.autoReglage.lireMessage().isNotEmpty());
-    cliquer(p.autoReglage, p.parametres);
+    p.autoReglage.cliquer(p.parametres);
     EXPECT_FLOAT_EQ(valeur(p, "drive"), 25.0f);
     EXPECT_FLOAT_EQ(valeur(p, "style"), 0.0f);
 }

@@ -1,5 +1,6 @@
 // The processor's audio path around the engine: latency, exactness, block-size invariance,
 // bypass and the meter block.
+#include "Tampons.h"
 #include "processor/FilMesures.h"
 #include "processor/VelmoraProcessor.h"
 
@@ -48,15 +49,6 @@ juce::AudioBuffer<float> traiter(VelmoraProcessor& p, const juce::AudioBuffer<fl
             p.processBlock(vue, midi);
     }
     return b;
-}
-
-bool memes(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp(a.getReadPointer(c), b.getReadPointer(c),
-                        sizeof(float) * static_cast<size_t>(a.getNumSamples())) != 0)
-            return false;
-    return true;
 }
 
 TEST(CheminAudio, LatenceRapporteeParTaux)
@@ -129,7 +121,7 @@ TEST(CheminAudio, SortieIndependanteDuDecoupageDesBlocs)
             EXPECT_EQ(p.nombreEchantillons.load(), 12000);
         }
         else
-            EXPECT_TRUE(memes(sortie, reference)) << "block size " << taille;
+            EXPECT_TRUE(essai::identiques(sortie, reference)) << "block size " << taille;
     }
 }
 

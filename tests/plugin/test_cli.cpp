@@ -1,4 +1,5 @@
 #include "Fichiers.h"
+#include "Tampons.h"
 #include "processor/VelmoraProcessor.h"
 
 #include <gtest/gtest.h>
@@ -26,17 +27,6 @@ juce::AudioBuffer<float> passage(int canaux, int longueur, double frequence)
     return b;
 }
 
-bool identiques(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp(a.getReadPointer(c), b.getReadPointer(c),
-                        sizeof(float) * static_cast<size_t>(a.getNumSamples())) != 0)
-            return false;
-    return true;
-}
-
 TEST(Cli, MixZeroRendLEntreeExactementAlignee)
 {
     essai::Dossier d;
@@ -56,7 +46,7 @@ TEST(Cli, MixZeroRendLEntreeExactementAlignee)
                 double f = 0;
                 const auto sortie = essai::lireAudio(d / "out.wav", &f);
                 EXPECT_EQ(f, frequence);
-                EXPECT_TRUE(identiques(entree, sortie));
+                EXPECT_TRUE(essai::identiques(entree, sortie));
             }
         }
 }

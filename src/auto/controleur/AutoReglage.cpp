@@ -104,6 +104,26 @@ void Auto::remettre()
     changerMessage(juce::String::fromUTF8("Réglages d'avant l'Auto remis."));
 }
 
+void Auto::cliquer(juce::AudioProcessorValueTreeState& arbre)
+{
+    lier(arbre);
+    switch (lireEtat())
+    {
+    case Inactif:
+    case Echec:
+        demarrer();
+        break;
+    case Ecoute:
+        arreter();
+        break;
+    case Applique:
+        remettre();
+        break;
+    case Calcul:
+        break;
+    }
+}
+
 void Auto::timerCallback()
 {
     switch (lireEtat())

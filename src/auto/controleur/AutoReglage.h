@@ -44,6 +44,9 @@ public:
     void demarrer();
     void arreter();
     void remettre();
+    // The Auto button (message thread): starts when idle or failed, stops a listening,
+    // restores the settings once applied, does nothing while computing.
+    void cliquer(juce::AudioProcessorValueTreeState& arbre);
 
     Etat lireEtat() const noexcept { return static_cast<Etat>(etat.load()); }
     float lireProgression() const noexcept;
