@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <string>
 
 namespace
 {
@@ -90,14 +92,42 @@ TEST(Hotes, Vst3)
     verifier(*instance, true);
 }
 
+// The framework's LV2 host loads every bundle under ~/.lv2 when it is made, and an installed
+// Velmora there would take the place of the one just built: make it with an empty home.
+struct MaisonVide
+{
+    MaisonVide()
+    {
+        dossier.createDirectory();
+        if (const char* h = std::getenv("HOME"))
+            ancienne = h;
+        setenv("HOME", dossier.getFullPathName().toRawUTF8(), 1);
+    }
+    ~MaisonVide()
+    {
+        if (ancienne.empty())
+            unsetenv("HOME");
+        else
+            setenv("HOME", ancienne.c_str(), 1);
+        dossier.deleteRecursively();
+    }
+    juce::File dossier = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                             .getNonexistentChildFile("velmora-maison", "");
+    std::string ancienne;
+};
+
 TEST(Hotes, Lv2)
 {
-    juce::LV2PluginFormat format;
+    auto format = []
+    {
+        MaisonVide maison;
+        return std::make_unique<juce::LV2PluginFormat>();
+    }();
     const auto dossier = juce::File(VELMORA_LV2).getParentDirectory();
-    const auto uris =
-        format.searchPathsForPlugins(juce::FileSearchPath(dossier.getFullPathName()), false, false);
+    const auto uris = format->searchPathsForPlugins(juce::FileSearchPath(dossier.getFullPathName()),
+                                                    false, false);
     ASSERT_TRUE(uris.contains("https://tolvren.com/plugins/velmora")) << uris.joinIntoString(" ");
-    auto instance = charger(format, "https://tolvren.com/plugins/velmora");
+    auto instance = charger(*format, "https://tolvren.com/plugins/velmora");
     ASSERT_NE(instance, nullptr);
     verifier(*instance, false);
 }
