@@ -18,8 +18,8 @@ void Fond::placerPanneaux(std::vector<Panneau> liste)
 void Fond::dessiner(juce::Graphics& g, int largeur, int hauteur)
 {
     const float echelle = std::max(1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    const int pw = juce::roundToInt(largeur * echelle);
-    const int ph = juce::roundToInt(hauteur * echelle);
+    const int pw = juce::roundToInt(static_cast<float>(largeur) * echelle);
+    const int ph = juce::roundToInt(static_cast<float>(hauteur) * echelle);
     if (pw < 1 || ph < 1)
         return;
 

@@ -31,6 +31,10 @@ public:
     const juce::String getName() const override { return "Velmora"; }
     void prepareToPlay(double frequence, int tailleBlocMax) override;
     void releaseResources() override {}
+    // Single precision only: the double-precision forms stay the framework's (never called,
+    // since double processing is not offered).
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
     void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlockBypassed(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     double getTailLengthSeconds() const override { return 0.0; }

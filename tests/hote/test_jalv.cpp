@@ -211,7 +211,7 @@ void jouer(Seance& seance, int n)
     ASSERT_NE(enregistreur.client, nullptr);
     for (int c = 0; c < 2; ++c)
     {
-        const auto nom = "s" + std::to_string(c + 1);
+        const std::string nom{'s', static_cast<char>('1' + c)};
         lecteur.sorties[c] = jack_port_register(lecteur.client, nom.c_str(),
                                                 JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         enregistreur.entrees[c] = jack_port_register(enregistreur.client, nom.c_str(),

@@ -74,6 +74,13 @@ void operator delete[](void* p) noexcept
 {
     std::free(p);
 }
+// <new> declares the sized forms only when the compiler enables sized deallocation.
+#if !defined(__cpp_sized_deallocation)
+void operator delete(void* p, std::size_t) noexcept;
+void operator delete[](void* p, std::size_t) noexcept;
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept;
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept;
+#endif
 void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);

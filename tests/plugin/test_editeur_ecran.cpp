@@ -69,7 +69,9 @@ TEST_F(Ecran, HarmoniquesContreUneFFT)
         {
             const double db = 20.0 * std::log10(x[n] / x[1] + 1e-12);
             if (db > -60.0) // float FFT: deeper levels carry its rounding
+            {
                 EXPECT_NEAR(h.niveaux[n], db, 0.01) << "style " << style << ", H" << n;
+            }
             somme += (double)x[n] * x[n];
         }
         EXPECT_NEAR(h.thd, 100.0 * std::sqrt(somme) / x[1], 1e-3 * h.thd + 1e-4) << style;

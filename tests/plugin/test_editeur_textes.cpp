@@ -107,9 +107,13 @@ TEST(EditeurTextes, TitreDuBitSelonLaFrequenceDeLaCourbe)
     const auto f = saturateur::forme(5, 100.0, 100.0, 768000.0);
     const double maintien = f.rapport * 768000.0;
     if (maintien < 1000.0)
+    {
         EXPECT_TRUE(t.endsWith(" HZ")) << t;
+    }
     else if (maintien < 0.999 * 768000.0)
+    {
         EXPECT_TRUE(t.endsWith(" KHZ")) << t;
+    }
 }
 
 TEST(EditeurTextes, LigneDInformation)

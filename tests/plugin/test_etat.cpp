@@ -50,7 +50,8 @@ TEST(Etat, BlobDUneInstanceNeuve)
     const auto* o = static_cast<const uint8_t*>(b.getData());
     ASSERT_GT(b.getSize(), 9u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(o), 4), "VC2!");
-    const uint32_t longueur = o[4] | (o[5] << 8) | (o[6] << 16) | (uint32_t(o[7]) << 24);
+    const uint32_t longueur =
+        uint32_t(o[4]) | (uint32_t(o[5]) << 8) | (uint32_t(o[6]) << 16) | (uint32_t(o[7]) << 24);
     EXPECT_EQ(longueur, b.getSize() - 9);
     EXPECT_EQ(o[b.getSize() - 1], 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(o + 8), longueur), XML_NEUF);
