@@ -1,5 +1,7 @@
 // The built VST3 and LV2 binaries, loaded through the framework's own hosting code: this
 // crosses the real plug-in interfaces (factory, parameters, processing, state).
+#include "Fichiers.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -98,10 +100,9 @@ struct MaisonVide
 {
     MaisonVide()
     {
-        dossier.createDirectory();
         if (const char* h = std::getenv("HOME"))
             ancienne = h;
-        setenv("HOME", dossier.getFullPathName().toRawUTF8(), 1);
+        setenv("HOME", vide.racine.getFullPathName().toRawUTF8(), 1);
     }
     ~MaisonVide()
     {
@@ -109,10 +110,8 @@ struct MaisonVide
             unsetenv("HOME");
         else
             setenv("HOME", ancienne.c_str(), 1);
-        dossier.deleteRecursively();
     }
-    juce::File dossier = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                             .getNonexistentChildFile("velmora-maison", "");
+    essai::Dossier vide;
     std::string ancienne;
 };
 

@@ -1,11 +1,7 @@
 #include "CompteurAllocations.h"
+#include "PairKestrova.h"
 #include "processor/Parametres.h"
 #include "processor/VelmoraProcessor.h"
-
-#if __has_include("PairKestrova.h")
-#include "PairKestrova.h"
-#define VELMORA_STRESS_PAIR 1
-#endif
 
 #include <gtest/gtest.h>
 
@@ -192,7 +188,6 @@ struct BoutonAuto
     juce::String dernierEchec;
 };
 
-#ifdef VELMORA_STRESS_PAIR
 // The analyser: on each new link, a burst of "regler" (in and out of range, unknown names,
 // broken JSON), then it hangs up; the plug-in reconnects on its own cycle.
 class Analyseur
@@ -230,7 +225,6 @@ private:
     essai::PairKestrova pair;
     std::size_t servis = 0;
 };
-#endif
 
 TEST(Stress, ToutEnMemeTemps)
 {
@@ -244,9 +238,7 @@ TEST(Stress, ToutEnMemeTemps)
     auto* mm = juce::MessageManager::getInstance();
     std::mt19937 alea(20240611);
 
-#ifdef VELMORA_STRESS_PAIR
     Analyseur analyseur; // listening before the processor exists: it links at once
-#endif
     auto p = std::make_unique<VelmoraProcessor>();
     // Listening gives up after this wait; slow (sanitised) builds need longer rounds to hear
     // enough for a computation.
@@ -295,9 +287,7 @@ TEST(Stress, ToutEnMemeTemps)
                 piste.name = juce::String("Piste ") + juce::String(static_cast<int>(alea() % 4));
                 p->updateTrackProperties(piste);
             }
-#ifdef VELMORA_STRESS_PAIR
             analyseur.tourner(*p, alea);
-#endif
         }
         audio.arreter();
         blocs += audio.blocs;
@@ -317,16 +307,12 @@ TEST(Stress, ToutEnMemeTemps)
     EXPECT_EQ(nonFinis, 0);
     EXPECT_EQ(allocations, 0);
     EXPECT_GT(chargements, 0);
-#ifdef VELMORA_STRESS_PAIR
     EXPECT_GT(analyseur.nombreLiens(), 0u);
-#endif
     std::cout << "[ stress   ] " << blocs << " blocks, " << chargements << " state loads, "
               << "Auto: " << bouton.vus[1] << " listenings, " << bouton.vus[2] << " computations, "
               << bouton.vus[3] << " applied, " << bouton.vus[4] << " failed"
               << (bouton.dernierEchec.isEmpty() ? "" : " (last: " + bouton.dernierEchec + ")")
-#ifdef VELMORA_STRESS_PAIR
               << ", " << analyseur.nombreLiens() << " analyser links"
-#endif
               << "\n";
 
     // Teardown as in a host: the editor first, then the instance, whose threads must all stop
