@@ -1,5 +1,6 @@
 #include "auto/controleur/AutoReglage.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tolvren::autoreglage
@@ -27,7 +28,16 @@ void Auto::preparer(double frequenceEchantillonnage, int nbCanaux)
 
     enEcoute.store(false);
     if (longueur != capture.getNumSamples() || canaux != capture.getNumChannels())
+    {
+        longueurCapture.store(0, std::memory_order_release);
         capture.setSize(canaux, longueur);
+        for (int c = 0; c < 2; ++c)
+            voiesCapture[static_cast<size_t>(c)].store(
+                c < canaux && longueur > 0 ? capture.getWritePointer(c) : nullptr,
+                std::memory_order_relaxed);
+        canauxCapture.store(canaux, std::memory_order_relaxed);
+        longueurCapture.store(longueur, std::memory_order_release);
+    }
     frequence = fs;
     ecrits.store(0);
 }
@@ -48,8 +58,10 @@ void Auto::ecouter(const juce::AudioBuffer<float>& bloc) noexcept
         return; // silent blocks do not count: six seconds of sound, not of wall time
 
     const int n = std::min(capacite() - deja, bloc.getNumSamples());
-    for (int c = 0; c < capture.getNumChannels(); ++c)
-        capture.copyFrom(c, deja, bloc, std::min(c, canauxHote - 1), 0, n);
+    const int canaux = canauxCapture.load(std::memory_order_relaxed);
+    for (int c = 0; c < canaux; ++c)
+        if (float* voie = voiesCapture[static_cast<size_t>(c)].load(std::memory_order_relaxed))
+            std::copy_n(bloc.getReadPointer(std::min(c, canauxHote - 1)), n, voie + deja);
     ecrits.store(deja + n, std::memory_order_release);
     if (deja + n >= capacite())
         enEcoute.exchange(false);
@@ -187,7 +199,7 @@ void Auto::lancerCalcul(int nombre)
     if (copie.getNumChannels() != canaux || copie.getNumSamples() != nombre)
         copie.setSize(canaux, nombre);
     for (int c = 0; c < canaux; ++c)
-        copie.copyFrom(c, 0, capture, c, 0, nombre);
+        copie.copyFrom(c, 0, voiesCapture[static_cast<size_t>(c)].load(), nombre);
     if (fil.joinable())
         fil.join();
 

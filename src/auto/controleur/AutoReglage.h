@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -66,10 +67,16 @@ private:
     void poser(const std::vector<std::pair<juce::String, float>>& liste);
     void lancerCalcul(int nombre);
     void changerMessage(const juce::String& texte);
-    int capacite() const noexcept { return capture.getNumSamples(); }
+    int capacite() const noexcept { return longueurCapture.load(std::memory_order_acquire); }
 
     mutable std::mutex verrou;
+    // Allocated and sized on the message thread only. The audio thread writes its samples
+    // through the pointers below and never calls the buffer itself, whose bookkeeping (size,
+    // "cleared" flag) is not meant to be shared between threads.
     juce::AudioBuffer<float> capture;
+    std::array<std::atomic<float*>, 2> voiesCapture{};
+    std::atomic<int> canauxCapture{0};
+    std::atomic<int> longueurCapture{0};
     juce::AudioBuffer<float> copie;
     double frequence = 0.0;
     double debutMs = 0.0;
