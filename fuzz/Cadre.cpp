@@ -36,7 +36,7 @@ Monde& leMonde()
     if (monde == nullptr)
     {
         monde = new Monde();
-        VelmoraProcessor p;
+        VelmoraProcessor p(VelmoraProcessor::Lien::Aucun);
         p.getStateInformation(monde->neuf);
         std::atexit(detruire);
     }
@@ -49,7 +49,7 @@ VelmoraProcessor& processeur(int index)
     auto& m = leMonde();
     auto& p = m.processeurs.at(static_cast<size_t>(index));
     if (p == nullptr)
-        p = std::make_unique<VelmoraProcessor>();
+        p = std::make_unique<VelmoraProcessor>(VelmoraProcessor::Lien::Aucun);
     return *p;
 }
 

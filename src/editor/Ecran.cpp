@@ -3,6 +3,7 @@
 #include "processor/Instantane.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -21,9 +22,10 @@ bool memesNiveaux(const VelmoraEditor::Ecran::Niveaux& a, const VelmoraEditor::E
 }
 
 // A shown RMS level falls by at most 0.8 dB per tick; 3.01 dB makes a full-scale sine read 0.
-float efficace(float precedent, double somme, int n)
+float efficace(float precedent, double somme, std::int64_t n)
 {
-    const double e = n >= 1 ? 10.0 * std::log10(somme / n + 1e-20) + 3.01 : -70.0;
+    const double e =
+        n >= 1 ? 10.0 * std::log10(somme / static_cast<double>(n) + 1e-20) + 3.01 : -70.0;
     return std::max(precedent - 0.8f, std::max((float)e, -70.0f));
 }
 
@@ -101,7 +103,7 @@ void VelmoraEditor::Ecran::actualiser()
     const float creteSortie = p.creteSortieEcran.exchange(0.0f);
     const double carresEntree = p.carresEntree.exchange(0.0);
     const double carresSortie = p.carresSortie.exchange(0.0);
-    const int n = p.nombreEchantillons.exchange(0);
+    const auto n = p.nombreEchantillons.exchange(0);
 
     const auto avant = niveaux;
     const float lisseeAvant = creteLissee;

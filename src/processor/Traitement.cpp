@@ -147,7 +147,7 @@ void VelmoraProcessor::traiterMoteur(juce::AudioBuffer<float>& bloc, int n,
     {
         velmora::ajouterAtomique(carresEntree, carresIn);
         velmora::ajouterAtomique(carresSortie, carresOut);
-        velmora::ajouterAtomique(nombreEchantillons, total);
+        velmora::ajouterAtomique(nombreEchantillons, static_cast<std::int64_t>(total));
     }
 
     const double e0 = moteur.energieAjout, e1 = moteur.energieSec;

@@ -10,7 +10,7 @@
 
 #include "auto/CalculAuto.h"
 
-VelmoraProcessor::VelmoraProcessor()
+VelmoraProcessor::VelmoraProcessor(Lien lien)
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Entree", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Sortie", juce::AudioChannelSet::stereo(), true)),
@@ -25,7 +25,8 @@ VelmoraProcessor::VelmoraProcessor()
     filMesures->startThread(juce::Thread::Priority::low);
     reseau.logiciel = juce::PluginHostType().getHostDescription();
     tolvren::reseau::brancher(reseau, parametres);
-    reseau.startThread(juce::Thread::Priority::low);
+    if (lien == Lien::Rejoindre)
+        reseau.startThread(juce::Thread::Priority::low);
 
     // Runs on the Auto worker thread, on its private copy of the recording.
     autoReglage.calcul = [this](const juce::AudioBuffer<float>& b, double frequence)

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -25,7 +26,16 @@ public:
     // Every 300 ms, sends the levels of the last period to the analyser (defined in FilMesures.h).
     class FilMesures;
 
-    VelmoraProcessor();
+    // Whether the instance joins the analyser application on the local link. An offline render
+    // is not an instance of the user's session: it neither appears in the analyser nor takes
+    // settings from it.
+    enum class Lien
+    {
+        Rejoindre,
+        Aucun
+    };
+
+    explicit VelmoraProcessor(Lien lien = Lien::Rejoindre);
     ~VelmoraProcessor() override;
 
     const juce::String getName() const override { return "Velmora"; }
@@ -78,7 +88,8 @@ public:
     std::atomic<float> creteSortieEcran{0.0f};
     std::atomic<double> carresEntree{0.0};
     std::atomic<double> carresSortie{0.0};
-    std::atomic<int> nombreEchantillons{0};
+    // 64-bit: with the window closed nobody takes it, and at 192 kHz 32 bits last three hours.
+    std::atomic<std::int64_t> nombreEchantillons{0};
     std::atomic<float> gainAuto{0.0f};
     std::atomic<float> saturationDb{-120.0f};
 

@@ -126,6 +126,20 @@ TEST_F(Ecran, SinusPleineEchelle)
     EXPECT_EQ(e.niveauHarmoniques, 1.0f);
 }
 
+// Days of sound with the window closed: nobody takes the sums, and the sample count passes
+// 2^31 without wrapping, so the window's first reading is the true level.
+TEST_F(Ecran, JoursSansFenetreLeNiveauResteJuste)
+{
+    p.prepareToPlay(48000.0, 512);
+    const std::int64_t deja = (std::int64_t{1} << 31) - 1000;
+    p.nombreEchantillons.store(deja);
+    p.carresEntree.store(0.5 * static_cast<double>(deja)); // a full-scale sine all along
+    essai::jouer(p, 0.5, 1.0f, 1000.0);
+    EXPECT_GT(p.nombreEchantillons.load(), std::int64_t{1} << 31);
+    e.actualiser();
+    EXPECT_NEAR(e.niveaux.efficaceEntree, 0.0f, 0.02f);
+}
+
 TEST_F(Ecran, SinusGraveDansLesColonnesPlusEtroitesQuUnBin)
 {
     p.prepareToPlay(48000.0, 512);
