@@ -4,7 +4,7 @@
 #
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 #   SECONDS  per target, default 60 (or VELMORA_FUZZ_SECONDS)
-#   TARGET   etat, options_cli, reglage_reseau (default: every target in fuzz/)
+#   TARGET   etat, options_cli, reglage_reseau, trames (default: every target in fuzz/)
 # Environment: VELMORA_FUZZ_DIR, the build tree (default build-address, shared with
 # scripts/sanitise.sh).
 # Exits 1 when any target crashed: its log and the crashing input stay in

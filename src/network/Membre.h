@@ -3,17 +3,21 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
 
 namespace tolvren::reseau
 {
 
 // The plug-in's side of the local link to the analyser application: its own thread connects to
-// 127.0.0.1, announces the plug-in, polls the parameters every 250 ms and sends; the connection's
-// callbacks arrive on the message thread. Sends may come from any non-audio thread; the audio
-// thread never touches this object.
+// 127.0.0.1, announces the plug-in, polls the parameters every 250 ms and is the only one to
+// write on the socket, each frame within a bounded time; the connection's callbacks arrive on
+// the message thread. Other threads hand their messages over through a short queue and never
+// wait on the socket; the audio thread never touches this object.
 class Membre : private juce::Thread
 {
 public:
@@ -25,8 +29,8 @@ public:
 
     using juce::Thread::startThread;
 
-    // Any non-audio thread: one frame when a connection is up, nothing otherwise. A failed write
-    // counts as a lost link.
+    // Any non-audio thread: queues one frame for the network thread while a connection is up,
+    // nothing otherwise. Returns at once.
     void envoyer(const juce::var& message);
 
     // Network thread: the parameter list as sent in "bonjour" and "parametres".
@@ -44,36 +48,75 @@ public:
     bool surFilMessages;
     juce::String identifiant;
 
-    std::unique_ptr<Connexion> connexion; // replaced or destroyed only under verrou
-    mutable std::mutex verrou;            // guards connexion, piste and every write
+    // Replaced only by the network thread, under verrou, and never destroyed while verrou is
+    // held: its destruction waits for a callback that may itself send.
+    std::unique_ptr<Connexion> connexion;
+    mutable std::mutex verrou; // guards connexion, piste and the queue; never held on the socket
     juce::String piste;
     juce::String dernierEnvoi; // network thread only
     std::atomic<bool> connecte{false};
+
+    // A frame that cannot be written within this time counts as a lost link.
+    static constexpr int DELAI_ECRITURE_MS = 1000;
+    static constexpr int DELAI_CONNEXION_MS = 250;
+    static constexpr int PERIODE_SONDAGE_MS = 250;
+    static constexpr int PAUSE_RECONNEXION_MS = 2000;
+    // Frames waiting for the network thread; beyond, new ones are dropped (the peer is not
+    // reading, and the write timeout is about to drop the link).
+    static constexpr std::size_t FILE_MAX_TRAMES = 64;
 
 private:
     void run() override;
     // Network thread: tries the six ports; true once "bonjour" went out on a new connection.
     bool seRelier();
-    // Network thread: the framework may stop reading a socket without reporting it (a frame with
-    // another magic number), so the link is also checked here.
+    // Network thread: the reader may have found the link closed or broken.
     void verifierLien();
     void envoyerParametresSiChanges();
+    // Network thread: writes the queued frames in order; a failed write drops the link.
+    void viderFile();
+    // Network thread: drops the current connection, outside verrou.
+    void fermer();
+
+    std::deque<std::string> fileEnvoi; // under verrou
 
     JUCE_DECLARE_NON_COPYABLE(Membre)
 };
 
-// One connection to the analyser, over the framework's framed socket connection.
-class Membre::Connexion : public juce::InterprocessConnection
+// One connection to the analyser: a socket, and a reader thread of its own that cuts the
+// incoming stream into frames of bounded size and hands them to the callbacks.
+class Membre::Connexion
 {
 public:
     explicit Connexion(Membre& membre);
-    ~Connexion() override;
+    // Stops the reader and closes the socket; no callback reaches this object afterwards.
+    ~Connexion();
 
-    void connectionMade() override;
-    void connectionLost() override;
-    void messageReceived(const juce::MemoryBlock& donnees) override;
+    // Network thread: connects within delaiMs and starts the reader.
+    bool connecter(const juce::String& hote, int port, int delaiMs);
+    // Network thread: one frame (header included) within delaiMs; on failure the socket is shut
+    // and the connection counts as lost.
+    bool ecrire(const std::string& trame, int delaiMs);
+    // False once the peer closed, broke the framing or a write failed.
+    bool estOuverte() const noexcept { return ouverte.load(); }
+
+    // Called on the message thread when the member's surFilMessages is set, on the reader
+    // thread otherwise.
+    void connectionMade();
+    void connectionLost();
+    void messageReceived(const juce::MemoryBlock& donnees);
 
     Membre& membre;
+
+private:
+    struct Boite;
+    void lire();
+    // Reader thread: runs `appel` where the callbacks belong, unless the connection is gone.
+    void livrer(std::function<void(Connexion&)> appel, std::size_t octets);
+
+    juce::StreamingSocket prise;
+    std::shared_ptr<Boite> boite;
+    std::thread lecteur;
+    std::atomic<bool> ouverte{false};
 
     JUCE_DECLARE_NON_COPYABLE(Connexion)
 };

@@ -1,70 +1,30 @@
 #include "network/Trame.h"
 
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-#include <csignal>
-#include <pthread.h>
-#endif
-
 namespace tolvren::reseau
 {
 namespace
 {
 
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-// Blocks SIGPIPE on the writing thread and swallows the one a failed write raised, leaving any
-// signal that was already pending alone.
-class SansSignalTuyau
+void ecrireLE(std::string& s, std::uint32_t v)
 {
-public:
-    SansSignalTuyau()
-    {
-        sigemptyset(&tuyau);
-        sigaddset(&tuyau, SIGPIPE);
-        sigset_t attente;
-        sigpending(&attente);
-        dejaEnAttente = sigismember(&attente, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &tuyau, &ancien);
-    }
-
-    ~SansSignalTuyau()
-    {
-        if (!dejaEnAttente)
-        {
-            sigset_t attente;
-            sigpending(&attente);
-            int signal = 0;
-            if (sigismember(&attente, SIGPIPE) == 1)
-                sigwait(&tuyau, &signal);
-        }
-        pthread_sigmask(SIG_SETMASK, &ancien, nullptr);
-    }
-
-    SansSignalTuyau(const SansSignalTuyau&) = delete;
-    SansSignalTuyau& operator=(const SansSignalTuyau&) = delete;
-
-private:
-    sigset_t tuyau{};
-    sigset_t ancien{};
-    bool dejaEnAttente = false;
-};
-#else
-struct SansSignalTuyau
-{
-};
-#endif
+    for (int i = 0; i < 4; ++i)
+        s.push_back(static_cast<char>((v >> (8 * i)) & 0xFFu));
+}
 
 } // namespace
 
-juce::MemoryBlock octetsDe(const juce::var& message)
+std::string trameDe(const juce::var& message)
 {
     const auto texte = juce::JSON::toString(message, true, 15);
-    return juce::MemoryBlock(texte.toRawUTF8(), texte.getNumBytesAsUTF8());
-}
-
-bool envoyerTrame(juce::InterprocessConnection& connexion, const juce::MemoryBlock& octets)
-{
-    const SansSignalTuyau garde;
-    return connexion.sendMessage(octets);
+    const auto taille = texte.getNumBytesAsUTF8();
+    if (taille > CHARGE_MAX)
+        return {};
+    std::string trame;
+    trame.reserve(TAILLE_EN_TETE + taille);
+    ecrireLE(trame, MAGIE);
+    ecrireLE(trame, static_cast<std::uint32_t>(taille));
+    trame.append(texte.toRawUTF8(), taille);
+    return trame;
 }
 
 } // namespace tolvren::reseau

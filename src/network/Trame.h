@@ -1,20 +1,17 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include "network/LecteurTrames.h"
 
-#include <cstdint>
+#include <juce_core/juce_core.h>
+
+#include <string>
 
 namespace tolvren::reseau
 {
 
-// Frame header: this magic number, then the payload length, both little-endian 32-bit.
-inline constexpr std::uint32_t MAGIE = 0x544F4C56u;
-
-// The message as single-line JSON text in UTF-8, without a terminating zero.
-juce::MemoryBlock octetsDe(const juce::var& message);
-
-// Writes one frame; false when the write failed or was cut short. A peer that has gone away
-// must not kill the host, so the broken-pipe signal is kept from the process during the write.
-bool envoyerTrame(juce::InterprocessConnection& connexion, const juce::MemoryBlock& octets);
+// The message as one frame: header, then the single-line JSON text in UTF-8 without a
+// terminating zero. Messages longer than CHARGE_MAX give an empty text (nothing to send): the
+// peer would refuse them.
+std::string trameDe(const juce::var& message);
 
 } // namespace tolvren::reseau

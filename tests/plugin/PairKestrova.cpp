@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,13 +40,21 @@ sockaddr_in adresse(int port)
     return a;
 }
 
-int ecouter(int port)
+// Receive buffer of a peer that never reads: small, so the plug-in's writes stall within a few
+// frames instead of after megabytes.
+constexpr int TAMPON_PAIR_SANS_LIRE = 4096;
+constexpr std::uint32_t LONGUEUR_ENORME = 0x7FFFFFFFu;
+
+int ecouter(int port, int tamponReception = 0)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return -1;
     const int oui = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui);
+    // Accepted sockets inherit it; set before listen so the window is small from the start.
+    if (tamponReception > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &tamponReception, sizeof tamponReception);
     const auto a = adresse(port);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 16) != 0)
     {
@@ -113,10 +123,39 @@ bool attendreQue(const std::function<bool()>& condition, int delaiMs)
     return true;
 }
 
-LienKestrova::LienKestrova(int f, bool lireTrames) : fd(f)
+LienKestrova::LienKestrova(int f, Conduite conduite) : fd(f)
 {
-    if (lireTrames)
+    if (conduite != Conduite::SansLire)
         fil = std::thread([this] { lire(); });
+    if (conduite == Conduite::EnTeteEnorme)
+        ecrire(trame(MAGIE_KESTROVA, LONGUEUR_ENORME, ""));
+    if (conduite == Conduite::ChargeSansFin)
+        ecrivain = std::thread([this] { inonder(); });
+}
+
+// Header, then payload as fast as the plug-in takes it, until it closes or the test stops.
+void LienKestrova::inonder()
+{
+    const std::string enTete = trame(MAGIE_KESTROVA, LONGUEUR_ENORME, "");
+    const std::string morceau(65536, '7');
+    std::size_t fait = 0;
+    const std::string* courant = &enTete;
+    while (!arret.load())
+    {
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 20) <= 0)
+            continue;
+        const auto n =
+            ::send(fd, courant->data() + fait, courant->size() - fait, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return;
+        fait += static_cast<std::size_t>(std::max<long>(n, 0));
+        if (fait == courant->size())
+        {
+            courant = &morceau;
+            fait = 0;
+        }
+    }
 }
 
 LienKestrova::~LienKestrova()
@@ -203,6 +242,8 @@ void LienKestrova::fermer(bool brutal)
     arret.store(true);
     if (fil.joinable())
         fil.join();
+    if (ecrivain.joinable())
+        ecrivain.join();
     if (fd < 0)
         return;
     if (brutal)
@@ -214,7 +255,8 @@ void LienKestrova::fermer(bool brutal)
     fd = -1;
 }
 
-PairKestrova::PairKestrova(int port, bool lire) : ecouteur(ecouter(port)), lireLiens(lire)
+PairKestrova::PairKestrova(int port, Conduite c)
+    : conduite(c), ecouteur(ecouter(port, c == Conduite::SansLire ? TAMPON_PAIR_SANS_LIRE : 0))
 {
     if (ecouteur >= 0)
         fil = std::thread([this] { accepter(); });
@@ -241,7 +283,7 @@ void PairKestrova::accepter()
         const int fd = ::accept(ecouteur, nullptr, nullptr);
         if (fd < 0)
             continue;
-        auto lien = std::make_shared<LienKestrova>(fd, lireLiens);
+        auto lien = std::make_shared<LienKestrova>(fd, conduite);
         const std::lock_guard<std::mutex> garde(verrou);
         tous.push_back(std::move(lien));
     }

@@ -30,11 +30,21 @@ struct Trame
     juce::String type() const { return json["type"].toString(); }
 };
 
-// One accepted connection. A reader thread collects frames; writes come from the test thread.
+// How the stand-in treats each connection it accepts.
+enum class Conduite
+{
+    Normale,       // reads and records every frame; writes only what the test writes
+    SansLire,      // accepts, then neither reads nor writes, with a small receive buffer
+    EnTeteEnorme,  // reads, and sends one header announcing 2^31 - 1 bytes, then nothing
+    ChargeSansFin, // reads, and sends that header followed by payload bytes without end
+};
+
+// One accepted connection. A reader thread collects frames; writes come from the test thread
+// (and, for ChargeSansFin, from a writer thread of its own).
 class LienKestrova
 {
 public:
-    LienKestrova(int fd, bool lire);
+    LienKestrova(int fd, Conduite conduite);
     ~LienKestrova();
 
     std::vector<Trame> trames() const;
@@ -52,19 +62,20 @@ public:
 private:
     void lire();
 
+    void inonder();
+
     int fd;
     std::atomic<bool> arret{false}, finLue{false};
     mutable std::mutex verrou;
     std::vector<Trame> recues;
     std::string tampon;
-    std::thread fil;
+    std::thread fil, ecrivain;
 };
 
 class PairKestrova
 {
 public:
-    // lire = false: a silent peer that accepts and then neither reads nor writes.
-    explicit PairKestrova(int port, bool lire = true);
+    explicit PairKestrova(int port, Conduite conduite = Conduite::Normale);
     ~PairKestrova();
 
     bool ecoute() const { return ecouteur >= 0; }
@@ -77,8 +88,8 @@ public:
 private:
     void accepter();
 
+    Conduite conduite;
     int ecouteur = -1;
-    bool lireLiens;
     std::atomic<bool> arret{false};
     mutable std::mutex verrou;
     std::vector<std::shared_ptr<LienKestrova>> tous;

@@ -55,8 +55,8 @@ TEST(PerteDuLien, ReconnexionEtNouveauBonjourComplet)
     }
 }
 
-// The framework stops reading a socket on a frame with another magic number and reports
-// nothing: the link must still count as lost and come back.
+// A frame with another magic number leaves the stream unreadable: the link counts as lost,
+// the plug-in closes it and comes back.
 TEST(PerteDuLien, MauvaisNombreMagiqueRelanceLeLien)
 {
     Relie r;
@@ -71,8 +71,8 @@ TEST(PerteDuLien, MauvaisNombreMagiqueRelanceLeLien)
     EXPECT_TRUE(r.p.reseau.connecte.load());
 }
 
-// A frame announcing more than it carries, then the peer leaves: the zero-padded remainder
-// the framework hands over must not act, and the link comes back.
+// A frame announcing more than it carries, then the peer leaves: the part that came must not
+// act, and the link comes back.
 TEST(PerteDuLien, TrameTronqueePuisDepart)
 {
     Relie r;
@@ -87,32 +87,30 @@ TEST(PerteDuLien, TrameTronqueePuisDepart)
     EXPECT_FLOAT_EQ(r.valeur("drive"), 25.0f);
 }
 
-// A member driven by hand, its thread never started: after the framework stopped reading and
-// the peer closed, writes fail. The broken pipe must not kill the process, and the first
-// failure marks the link lost.
+// A connection driven by hand: once the peer has gone, writes fail without the broken-pipe
+// signal killing the process, and the connection counts as lost.
 TEST(PerteDuLien, EcritureVersUnPairPartiSansSignal)
 {
     using tolvren::reseau::Membre;
+    using tolvren::reseau::objet;
+    using tolvren::reseau::trameDe;
     PairKestrova pair(portDeBase());
     Membre m("Velmora", "plugin", "1.0.0", true);
-    auto c = std::make_unique<Membre::Connexion>(m);
-    ASSERT_TRUE(c->connectToSocket("127.0.0.1", portDeBase(), 1000));
-    m.connexion = std::move(c);
-    m.connecte.store(true);
-    m.envoyer(tolvren::reseau::objet({{"type", "bonjour"}, {"id", m.identifiant}}));
+    Membre::Connexion c(m);
+    ASSERT_TRUE(c.connecter("127.0.0.1", portDeBase(), 1000));
+    ASSERT_TRUE(c.ecrire(trameDe(objet({{"type", "bonjour"}, {"id", m.identifiant}})), 1000));
     const auto lien = pair.attendreLien(m.identifiant, 3000);
     ASSERT_TRUE(lien != nullptr);
+    lien->fermer(true);
 
-    lien->ecrire(trame(0xDEADBEEFu, 4, "abcd"));
-    ASSERT_TRUE(essai::attendreQue([&] { return !m.connexion->isConnected(); }, 3000));
-    lien->fermer();
-
-    for (int i = 0; i < 100 && m.connecte.load(); ++i)
+    bool echec = false;
+    for (int i = 0; i < 100 && !echec; ++i)
     {
-        m.envoyer(tolvren::reseau::objet({{"type", "piste"}, {"piste", "x"}}));
+        echec = !c.ecrire(trameDe(objet({{"type", "piste"}, {"piste", "x"}})), 1000);
         essai::laisserTourner(5);
     }
-    EXPECT_FALSE(m.connecte.load());
+    EXPECT_TRUE(echec);
+    EXPECT_FALSE(c.estOuverte());
 }
 
 // A listening port whose accept queue is full: connection attempts to it hang until their
@@ -165,7 +163,9 @@ TEST(PerteDuLien, DestructionAToutMoment)
         if (etat == Etat::EnConnexion)
             engorge = std::make_unique<PortEngorge>(portDeBase());
         else
-            pair = std::make_unique<PairKestrova>(portDeBase(), etat == Etat::Relie);
+            pair = std::make_unique<PairKestrova>(portDeBase(), etat == Etat::Relie
+                                                                    ? essai::Conduite::Normale
+                                                                    : essai::Conduite::SansLire);
 
         auto p = std::make_unique<VelmoraProcessor>();
         p->prepareToPlay(48000.0, 256);
