@@ -63,8 +63,20 @@ void jouer(VelmoraProcessor& p, double secondes)
 
 // Generous: the waits are 2000 ms for the measurement thread, then 3000 ms for the link.
 constexpr double DESTRUCTION_MAX_MS = 5000.0;
-// The old reader allocated the 2 GB a header announced.
+// The old reader allocated the 2 GB a header announced. AddressSanitizer keeps freed blocks
+// in quarantine (256 MB by default), so the long track names count there too.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_QUARANTAINE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_QUARANTAINE 1
+#endif
+#endif
+#ifdef VELMORA_QUARANTAINE
+constexpr double CROISSANCE_MAX_MO = 512.0;
+#else
 constexpr double CROISSANCE_MAX_MO = 64.0;
+#endif
 
 TEST(PairHostile, NiMemoireNiAttenteNiBlocage)
 {

@@ -143,7 +143,7 @@ TEST(LienKestrova, PisteUneFoisParNomEtDansLeBonjourSuivant)
 }
 
 // Track names keep changing on another thread while the peer drops every connection: each new
-// connection must still start with "bonjour", and the last one carries the current name.
+// connection must still start with "bonjour", and the peer ends up knowing the current name.
 TEST(LienKestrova, BonjourToujoursPremierMemeSousLesChangementsDePiste)
 {
     PairKestrova pair(portDeBase());
@@ -179,7 +179,16 @@ TEST(LienKestrova, BonjourToujoursPremierMemeSousLesChangementsDePiste)
     const auto dernier = pair.attendreLien(p.reseau.identifiant, 5000, nombre);
     ASSERT_TRUE(dernier != nullptr);
     EXPECT_EQ(pair.nombreConnexions(), pair.liens(p.reseau.identifiant).size());
-    EXPECT_EQ(dernier->trames().front().json["piste"].toString(), "Cuivres");
+    // The last name reaches the peer: in the "bonjour" if the reconnection came after it,
+    // otherwise in a "piste" right behind it.
+    const auto nomConnu = [&]
+    {
+        const auto trames = dernier->trames();
+        const auto suite = dernier->trames("piste");
+        return suite.empty() ? trames.front().json["piste"].toString()
+                             : suite.back().json["piste"].toString();
+    };
+    EXPECT_TRUE(essai::attendreQue([&] { return nomConnu() == "Cuivres"; }, 3000)) << nomConnu();
 }
 
 TEST(LienKestrova, LesSixPortsEssayes)
