@@ -1,4 +1,5 @@
 #include "Fichiers.h"
+#include "PairKestrova.h"
 #include "Tampons.h"
 #include "processor/VelmoraProcessor.h"
 
@@ -170,6 +171,23 @@ TEST(Cli, InfoJson)
         EXPECT_EQ((*parametres)[4]["text"].toString(), "Off");
         EXPECT_EQ(static_cast<double>((*parametres)[1]["default"]), 25.0);
     }
+}
+
+// An offline render is not an instance of the user's session: with the analyser listening,
+// no command connects to it.
+TEST(Cli, NeRejointPasLeLien)
+{
+    essai::PairKestrova pair(essai::portDeBase());
+    ASSERT_TRUE(pair.ecoute());
+    essai::Dossier d;
+    essai::ecrireWav(d / "in.wav", passage(2, 48000, 48000.0), 48000.0, 24);
+    const auto in = (d / "in.wav").getFullPathName();
+    for (const juce::StringArray& arguments :
+         {juce::StringArray{"render", in, (d / "out.wav").getFullPathName()},
+          juce::StringArray{"analyse", in}, juce::StringArray{"info"}})
+        EXPECT_EQ(executer(arguments).code, 0) << arguments[0];
+    essai::laisserTourner(300);
+    EXPECT_EQ(pair.nombreConnexions(), 0u);
 }
 
 } // namespace

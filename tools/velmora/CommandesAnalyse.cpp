@@ -115,7 +115,7 @@ int commandeAuto(const Arguments& args)
 {
     const auto o = lireOptionsAnalyse(args, true);
     auto lecteur = ouvrir(o.entree);
-    VelmoraProcessor p;
+    VelmoraProcessor p(VelmoraProcessor::Lien::Aucun);
     preparer(p, lecteur->sampleRate, static_cast<int>(lecteur->numChannels), 512);
     const auto issue = lancerAuto(p, *lecteur, o.nomPiste);
 

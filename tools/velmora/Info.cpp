@@ -16,7 +16,7 @@ int commandeInfo(const Arguments& args)
     const int canaux = options.canaux;
     const bool json = options.json;
 
-    VelmoraProcessor p;
+    VelmoraProcessor p(VelmoraProcessor::Lien::Aucun);
     preparer(p, frequence, canaux, 512);
 
     if (json)

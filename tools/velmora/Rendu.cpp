@@ -88,7 +88,7 @@ int commandeRendu(const Arguments& args)
     const int canaux = static_cast<int>(lecteur->numChannels);
     const double frequence = lecteur->sampleRate;
 
-    VelmoraProcessor p;
+    VelmoraProcessor p(VelmoraProcessor::Lien::Aucun);
     preparer(p, frequence, canaux, o.bloc);
     appliquerEtat(p, o, *lecteur);
     const int latence = p.getLatencySamples();
