@@ -74,6 +74,7 @@ bool Membre::Connexion::ecrire(const std::string& trame, int delaiMs)
     if (ecrireAvant(prise.getRawSocketHandle(), trame.data(), trame.size(), delaiMs))
         return true;
     // Part of the frame may have gone out: the stream cannot be resumed.
+    fautif.store(true);
     ouverte.store(false);
     interrompre(prise.getRawSocketHandle());
     return false;
@@ -114,6 +115,8 @@ void Membre::Connexion::lire()
             }
         }
     }
+    if (rompu)
+        fautif.store(true);
     ouverte.store(false);
     interrompre(fd);
     if (!boite->arret.load())

@@ -67,13 +67,14 @@ void Membre::run()
             if (connecte.load() && reste > 0.0)
                 wait(static_cast<int>(std::ceil(reste)));
         }
-        else if (seRelier())
+        else if ((connexion == nullptr || !connexion->pairFautif()) && seRelier())
         {
             prochainSondage = maintenantMs() + PERIODE_SONDAGE_MS;
         }
         else
         {
-            // Closes a lost connection, or one whose "bonjour" could not be written.
+            // Closes a lost connection, one whose "bonjour" could not be written, or one whose
+            // peer misbehaved.
             fermer();
             wait(PAUSE_RECONNEXION_MS);
         }

@@ -98,6 +98,9 @@ public:
     bool ecrire(const std::string& trame, int delaiMs);
     // False once the peer closed, broke the framing or a write failed.
     bool estOuverte() const noexcept { return ouverte.load(); }
+    // The peer broke the framing or stopped reading: it gets the retry pause before the next
+    // attempt, instead of being reconnected to at once, again and again.
+    bool pairFautif() const noexcept { return fautif.load(); }
 
     // Called on the message thread when the member's surFilMessages is set, on the reader
     // thread otherwise.
@@ -117,6 +120,7 @@ private:
     std::shared_ptr<Boite> boite;
     std::thread lecteur;
     std::atomic<bool> ouverte{false};
+    std::atomic<bool> fautif{false};
 
     JUCE_DECLARE_NON_COPYABLE(Connexion)
 };
