@@ -1,22 +1,35 @@
-// The LV2 bundle in a real host: JACK's dummy backend, jalv loading the bundle, and two JACK
-// clients of our own that play a signal into it and record what comes out. The recording must
-// be the processed signal (an in-process processor renders the reference), delayed by exactly
-// the latency that the bundle reports (read back from jalv's JACK port latency).
-#include "processor/VelmoraProcessor.h"
+// The LV2 bundle in a real host: JACK's dummy backend, jalv loading the bundle with Style set on
+// its command line to the value of one of the bundle's scale points (what a host offering the
+// list sends), and two JACK clients of our own that play a signal into it and record what comes
+// out. For every listed style the recording must be `velmora render --style NAME` of the same
+// signal, delayed by exactly the latency the bundle reports (read back from jalv's JACK port
+// latency). jalv's console front end never hands control changes to the plug-in (it only does
+// so when it runs a UI), so its GTK front end runs, with its generic controls, on a virtual X
+// display.
+#include "BundleLv2.h"
+#include "Wav.h"
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace
 {
 
-constexpr double FREQUENCE = 48000.0;
+namespace fs = std::filesystem;
+
+constexpr int FREQUENCE = 48000;
 constexpr int PERIODE = 512;
 const char* const SERVEUR = "velmora-essai";
 
@@ -24,7 +37,7 @@ const char* const SERVEUR = "velmora-essai";
 struct Processus
 {
     pid_t pid = -1;
-    explicit Processus(std::vector<std::string> args, const char* sortie)
+    explicit Processus(std::vector<std::string> args, const std::string& sortie)
     {
         pid = fork();
         if (pid == 0)
@@ -34,7 +47,7 @@ struct Processus
             static int tube[2];
             if (pipe(tube) == 0)
                 dup2(tube[0], 0);
-            if (FILE* f = std::fopen(sortie, "w"))
+            if (FILE* f = std::fopen(sortie.c_str(), "w"))
             {
                 dup2(fileno(f), 1);
                 dup2(fileno(f), 2);
@@ -68,6 +81,14 @@ bool existe(const char* programme)
     return std::system((std::string("command -v ") + programme + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+std::string contenu(const fs::path& fichier)
+{
+    std::ifstream f(fichier);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
 template <typename F> bool attendre(F condition, int maxMs)
 {
     for (int t = 0; t < maxMs; t += 20)
@@ -79,12 +100,24 @@ template <typename F> bool attendre(F condition, int maxMs)
     return condition();
 }
 
-// Plays `signal` (stereo, interleaved per channel) from the cycle after `go`, then silence.
+// A private folder, removed at the end.
+struct Dossier
+{
+    fs::path chemin;
+    Dossier()
+    {
+        std::string modele = (fs::temp_directory_path() / "velmora-hote-XXXXXX").string();
+        chemin = mkdtemp(modele.data());
+    }
+    ~Dossier() { fs::remove_all(chemin); }
+};
+
+// Plays `signal` from the cycle after `go`, then silence.
 struct Lecteur
 {
     jack_client_t* client = nullptr;
     jack_port_t* sorties[2] = {};
-    std::vector<float> signal[2];
+    const std::vector<float>* signal = nullptr; // two channels
     std::atomic<bool> go{false};
     std::atomic<jack_nframes_t> debut{0};
     std::atomic<bool> parti{false};
@@ -143,25 +176,26 @@ struct Enregistreur
     }
 };
 
-std::vector<float> signalEssai(int c, int n)
+void signalEssai(std::vector<float> (&s)[2], int n)
 {
-    // An impulse alone first (it marks the delay), then a tone with noise bursts.
-    std::vector<float> s(static_cast<size_t>(n));
-    juce::Random alea(11 + c);
-    s[0] = 0.5f;
-    for (int i = 600; i < n; ++i)
+    // An impulse alone first, then a tone with noise bursts.
+    std::mt19937 alea(11);
+    std::uniform_real_distribution<float> bruit(-0.1f, 0.1f);
+    for (int c = 0; c < 2; ++c)
     {
-        const double t = i / FREQUENCE;
-        const float rafale = (i / 6000) % 2 == 0 ? 0.2f * (alea.nextFloat() - 0.5f) : 0.0f;
-        s[static_cast<size_t>(i)] =
-            static_cast<float>(
-                0.4 * std::sin(2 * juce::MathConstants<double>::pi * (180.0 + 40 * c) * t)) +
-            rafale;
+        s[c].assign(static_cast<size_t>(n), 0.0f);
+        s[c][0] = 0.5f;
+        for (int i = 600; i < n; ++i)
+        {
+            const double t = static_cast<double>(i) / FREQUENCE;
+            const float rafale = (i / 6000) % 2 == 0 ? bruit(alea) : 0.0f;
+            s[c][static_cast<size_t>(i)] =
+                static_cast<float>(0.4 * std::sin(2 * M_PI * (180.0 + 40 * c) * t)) + rafale;
+        }
     }
-    return s;
 }
 
-// One session: a fresh JACK server, a fresh jalv, one pass of the signal.
+// One session: a fresh JACK server, a fresh jalv with its controls set, one pass of the signal.
 struct Seance
 {
     Lecteur lecteur;
@@ -170,41 +204,44 @@ struct Seance
     std::atomic<int> xruns{0};
 };
 
-void jouer(Seance& seance, int n)
+void jouer(Seance& seance, const fs::path& lv2, const std::string& ecran,
+           const std::vector<float> (&signal)[2], const std::vector<std::string>& reglages)
 {
     auto& lecteur = seance.lecteur;
     auto& enregistreur = seance.enregistreur;
-    // The bundle alone in a folder of its own, so jalv finds no other Velmora.
-    const auto dossier = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                             .getNonexistentChildFile("velmora-lv2", "");
-    ASSERT_TRUE(juce::File(VELMORA_LV2).copyDirectoryTo(dossier.getChildFile("Velmora.lv2")));
-    setenv("LV2_PATH", dossier.getFullPathName().toRawUTF8(), 1);
+    const size_t n = signal[0].size();
+    setenv("LV2_PATH", lv2.c_str(), 1);
+    setenv("DISPLAY", ecran.c_str(), 1);
     setenv("JACK_DEFAULT_SERVER", SERVEUR, 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
 
-    const auto journal = dossier.getChildFile("jackd.log").getFullPathName().toStdString();
-    Processus jackd({"jackd", "--no-realtime", "-n", SERVEUR, "-d", "dummy", "-r", "48000", "-p",
-                     std::to_string(PERIODE)},
-                    journal.c_str());
+    const Dossier journaux;
+    const auto journalJack = journaux.chemin / "jackd.log";
+    Processus jackd({"jackd", "--no-realtime", "-n", SERVEUR, "-d", "dummy", "-r",
+                     std::to_string(FREQUENCE), "-p", std::to_string(PERIODE)},
+                    journalJack);
     jack_client_t* sonde = nullptr;
     ASSERT_TRUE(attendre(
         [&] { return (sonde = jack_client_open("sonde", JackNoStartServer, nullptr)) != nullptr; },
         10000))
-        << dossier.getChildFile("jackd.log").loadFileAsString();
+        << contenu(journalJack);
 
-    const auto journalJalv = dossier.getChildFile("jalv.log").getFullPathName().toStdString();
-    Processus jalv({"jalv", "-n", "velmora", "https://tolvren.com/plugins/velmora"},
-                   journalJalv.c_str());
+    const auto journalJalv = journaux.chemin / "jalv.log";
+    std::vector<std::string> commande = {"jalv.gtk3", "--generic-ui", "--jack-name", "velmora"};
+    for (const auto& r : reglages)
+        commande.insert(commande.end(), {"--control", r});
+    commande.push_back(essai::URI_VELMORA);
+    Processus jalv(commande, journalJalv);
     ASSERT_TRUE(
         attendre([&] { return jack_port_by_name(sonde, "velmora:audio_out_2") != nullptr; }, 10000))
-        << dossier.getChildFile("jalv.log").loadFileAsString();
+        << contenu(journalJalv);
+    // jalv names a control it does not know, or a value it refuses, on its output.
+    EXPECT_EQ(contenu(journalJalv).find("nknown"), std::string::npos) << contenu(journalJalv);
 
-    for (int c = 0; c < 2; ++c)
-    {
-        lecteur.signal[c] = signalEssai(c, n);
-        enregistreur.pistes[c].assign(static_cast<size_t>(n * 2 + 48000), 0.0f);
-    }
+    lecteur.signal = signal;
+    for (auto& piste : enregistreur.pistes)
+        piste.assign(n * 2 + FREQUENCE, 0.0f);
     lecteur.client = jack_client_open("lecteur", JackNoStartServer, nullptr);
     enregistreur.client = jack_client_open("enregistreur", JackNoStartServer, nullptr);
     ASSERT_NE(lecteur.client, nullptr);
@@ -254,14 +291,13 @@ void jouer(Seance& seance, int n)
         },
         5000));
     EXPECT_EQ(plage.min, plage.max);
-    const int latence = static_cast<int>(plage.max);
-    seance.latence = latence;
+    seance.latence = static_cast<int>(plage.max);
 
     seance.xruns = 0; // those of the start-up do not matter
     enregistreur.actif = true;
     usleep(50000);
     lecteur.go = true;
-    const auto fin = static_cast<size_t>(n + latence + 4 * PERIODE);
+    const auto fin = n + static_cast<size_t>(seance.latence + 4 * PERIODE);
     ASSERT_TRUE(attendre(
         [&]
         {
@@ -272,81 +308,115 @@ void jouer(Seance& seance, int n)
     jack_client_close(lecteur.client);
     jack_client_close(enregistreur.client);
     jack_client_close(sonde);
-    dossier.deleteRecursively();
 }
 
-TEST(HoteReel, JalvSurJackDummy)
+double ecartMax(const std::vector<float>& a, const std::vector<float>& b, size_t n)
 {
-    if (!existe("jackd") || !existe("jalv"))
-        GTEST_SKIP() << "jackd or jalv not installed";
+    double e = 0.0;
+    for (size_t i = 0; i < n; ++i)
+        e = std::max(e, static_cast<double>(std::abs(a[i] - b[i])));
+    return e;
+}
 
-    // The dummy backend keeps time with the wall clock: on a loaded machine a cycle can be
-    // missed (an xrun), and the recording then is not one continuous pass. Such a session is
-    // played again, up to three times.
-    const int n = static_cast<int>(FREQUENCE * 1.5);
-    std::unique_ptr<Seance> seance;
-    for (int essai = 0; essai < 3; ++essai)
-    {
-        seance = std::make_unique<Seance>();
-        jouer(*seance, n);
-        if (HasFatalFailure())
-            return;
-        if (seance->xruns == 0)
-            break;
-        std::cout << "jalv session " << essai + 1 << ": " << seance->xruns
-                  << " xruns, playing again\n";
-    }
-    ASSERT_EQ(seance->xruns, 0);
-    auto& lecteur = seance->lecteur;
-    auto& enregistreur = seance->enregistreur;
-    const int latence = seance->latence;
+TEST(HoteReel, JalvChoisitChaqueStyleParSaValeurListee)
+{
+    if (!existe("jackd") || !existe("jalv.gtk3") || !existe("Xvfb"))
+        GTEST_SKIP() << "jackd, jalv or Xvfb not installed";
 
-    // The reference: the same signal through an in-process processor at default settings.
-    VelmoraProcessor p;
-    p.prepareToPlay(FREQUENCE, PERIODE);
-    EXPECT_EQ(p.getLatencySamples(), latence);
-    juce::AudioBuffer<float> ref(2, n + latence + PERIODE);
-    ref.clear();
-    for (int c = 0; c < 2; ++c)
-        std::copy(lecteur.signal[c].begin(), lecteur.signal[c].end(), ref.getWritePointer(c));
-    juce::MidiBuffer midi;
-    for (int i = 0; i < ref.getNumSamples(); i += PERIODE)
-    {
-        juce::AudioBuffer<float> vue(ref.getArrayOfWritePointers(), 2, i,
-                                     std::min(PERIODE, ref.getNumSamples() - i));
-        p.processBlock(vue, midi);
-    }
+    const essai::BundleLv2 bundle(VELMORA_LV2);
+    const auto styles = bundle.points("style");
+    ASSERT_EQ(styles.size(), 6u);
+    const auto symbole = bundle.symbole("style");
+    // Bit's sample-and-hold runs free from the moment the plug-in starts, so what it makes of
+    // the signal depends on how long the host ran before; at Character -100 it only reduces
+    // the bit depth, which is the same whatever came before. Every session plays there.
+    const auto caractere = bundle.symbole("caractere") + "=-100";
 
-    const auto decalage = static_cast<size_t>(lecteur.debut - enregistreur.debut);
-    auto ecart = [&](int c, int decale)
+    // The bundle alone in a folder of its own, so jalv finds no other Velmora.
+    const Dossier travail;
+    const auto lv2 = travail.chemin / "lv2";
+    fs::create_directories(lv2);
+    fs::copy(VELMORA_LV2, lv2 / "Velmora.lv2", fs::copy_options::recursive);
+
+    // One virtual display for every session; Xvfb picks a free number and writes it out.
+    const auto journalX = travail.chemin / "xvfb.log";
+    Processus xvfb({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"},
+                   journalX);
+    std::string ecran;
+    ASSERT_TRUE(attendre(
+        [&]
+        {
+            std::istringstream(contenu(journalX)) >> ecran;
+            return !ecran.empty();
+        },
+        10000))
+        << contenu(journalX);
+    ecran = ":" + ecran;
+
+    const int n = FREQUENCE * 3 / 2;
+    std::vector<float> signal[2];
+    signalEssai(signal, n);
+    const auto entree = travail.chemin / "signal.wav";
+    essai::ecrireWav(entree, signal, FREQUENCE);
+
+    std::vector<float> warm[2];
+    for (const auto& style : styles)
     {
-        double e = 0.0;
-        for (int i = 2; i < n; ++i)
-            e = std::max(e, static_cast<double>(
-                                std::abs(enregistreur.pistes[c][decalage + static_cast<size_t>(i)] -
-                                         ref.getSample(c, i + decale))));
-        return e;
-    };
-    double ecartMax = 0.0;
-    for (int c = 0; c < 2; ++c)
-    {
-        // The host's recording is the processed signal sample for sample, and no other shift of
-        // it matches.
-        ecartMax = std::max(ecartMax, ecart(c, 0));
-        EXPECT_GT(ecart(c, -1), 1e-3);
-        EXPECT_GT(ecart(c, 1), 1e-3);
-        // The opening impulse comes out at the reported latency (linear-phase filters ring
-        // symmetrically around it, so the peak marks the delay).
-        size_t pic = 0;
-        for (size_t j = 0; j < 2 * static_cast<size_t>(latence); ++j)
-            if (std::abs(enregistreur.pistes[c][decalage + j]) >
-                std::abs(enregistreur.pistes[c][decalage + pic]))
-                pic = j;
-        EXPECT_EQ(pic, static_cast<size_t>(latence));
+        SCOPED_TRACE(style.texte);
+        // The reference: the command-line tool's render, lined up with its input.
+        const auto rendu = travail.chemin / (style.texte + ".wav");
+        const auto commande = std::string(VELMORA_CLI) + " render '" + entree.string() + "' '" +
+                              rendu.string() + "' --float --character -100 --style " + style.texte;
+        ASSERT_EQ(std::system(commande.c_str()), 0) << commande;
+        std::vector<float> reference[2];
+        ASSERT_TRUE(essai::lireWav(rendu, reference));
+        ASSERT_EQ(reference[0].size(), static_cast<size_t>(n));
+        if (style.valeur == 0)
+            std::copy(std::begin(reference), std::end(reference), std::begin(warm));
+        else if (!warm[0].empty())
+            EXPECT_GT(ecartMax(reference[0], warm[0], n), 1e-2) << "renders like Warm";
+
+        // The dummy backend keeps time with the wall clock: on a loaded machine a cycle can be
+        // missed (an xrun), and the recording then is not one continuous pass. Such a session
+        // is played again, up to three times.
+        std::unique_ptr<Seance> seance;
+        for (int essai = 0; essai < 3; ++essai)
+        {
+            seance = std::make_unique<Seance>();
+            jouer(*seance, lv2, ecran, signal,
+                  {symbole + "=" + std::to_string(style.valeur), caractere});
+            if (HasFatalFailure())
+                return;
+            if (seance->xruns == 0)
+                break;
+            std::cout << style.texte << ": jalv session " << essai + 1 << ", " << seance->xruns
+                      << " xruns, playing again\n";
+        }
+        ASSERT_EQ(seance->xruns, 0);
+
+        // The recording is the render sample for sample once delayed by the reported latency,
+        // and no other shift of it matches.
+        const auto decalage =
+            static_cast<size_t>(seance->lecteur.debut - seance->enregistreur.debut);
+        double ecart = 0.0;
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto& piste = seance->enregistreur.pistes[c];
+            auto decale = [&](int d)
+            {
+                const auto debut =
+                    piste.begin() + static_cast<long>(decalage) + seance->latence + d;
+                return ecartMax(std::vector<float>(debut, debut + n), reference[c], n);
+            };
+            ecart = std::max(ecart, decale(0));
+            EXPECT_GT(decale(-1), 1e-3);
+            EXPECT_GT(decale(1), 1e-3);
+        }
+        EXPECT_LT(ecart, 1e-6) << "largest difference to the command-line render";
+        std::cout << "jalv, Style " << style.texte << " (" << symbole << "=" << style.valeur
+                  << "): reported latency " << seance->latence << " samples, largest difference "
+                  << ecart << "\n";
     }
-    EXPECT_LT(ecartMax, 1e-6) << "largest difference to the in-process render";
-    std::cout << "jalv: reported latency " << latence << " samples, largest difference " << ecartMax
-              << "\n";
 }
 
 } // namespace

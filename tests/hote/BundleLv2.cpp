@@ -1,0 +1,104 @@
+#include "BundleLv2.h"
+
+#include <algorithm>
+
+namespace essai
+{
+namespace
+{
+
+struct Noeud
+{
+    LilvNode* n;
+    explicit Noeud(LilvNode* x) : n(x) {}
+    ~Noeud() { lilv_node_free(n); }
+    Noeud(const Noeud&) = delete;
+    Noeud& operator=(const Noeud&) = delete;
+};
+
+struct Noeuds
+{
+    LilvNodes* n;
+    explicit Noeuds(LilvNodes* x) : n(x) {}
+    ~Noeuds() { lilv_nodes_free(n); }
+    Noeuds(const Noeuds&) = delete;
+    Noeuds& operator=(const Noeuds&) = delete;
+};
+
+std::string texte(const LilvNode* n)
+{
+    return n == nullptr ? std::string() : std::string(lilv_node_as_string(n));
+}
+
+} // namespace
+
+BundleLv2::BundleLv2(const std::string& dossier) : monde(lilv_world_new())
+{
+    Noeud bundle(lilv_new_file_uri(monde, nullptr, (dossier + "/").c_str()));
+    lilv_world_load_bundle(monde, bundle.n);
+    Noeud uri(lilv_new_uri(monde, URI_VELMORA));
+    plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(monde), uri.n);
+    // The parameters are described in a file the manifest only points to.
+    if (plugin != nullptr)
+        lilv_world_load_resource(monde, uri.n);
+}
+
+BundleLv2::~BundleLv2()
+{
+    lilv_world_free(monde);
+}
+
+std::string BundleLv2::uriParametre(const std::string& id) const
+{
+    return std::string(URI_VELMORA) + ":" + id;
+}
+
+std::vector<std::string> BundleLv2::valeurs(const std::string& sujet, const char* predicat) const
+{
+    Noeud s(lilv_new_uri(monde, sujet.c_str()));
+    Noeud p(lilv_new_uri(monde, predicat));
+    Noeuds trouves(lilv_world_find_nodes(monde, s.n, p.n, nullptr));
+    std::vector<std::string> resultat;
+    LILV_FOREACH(nodes, i, trouves.n)
+    resultat.push_back(texte(lilv_nodes_get(trouves.n, i)));
+    return resultat;
+}
+
+std::optional<double> BundleLv2::nombre(const std::string& sujet, const char* predicat) const
+{
+    Noeud s(lilv_new_uri(monde, sujet.c_str()));
+    Noeud p(lilv_new_uri(monde, predicat));
+    Noeud v(lilv_world_get(monde, s.n, p.n, nullptr));
+    if (v.n == nullptr || !(lilv_node_is_float(v.n) || lilv_node_is_int(v.n)))
+        return std::nullopt;
+    return lilv_node_as_float(v.n);
+}
+
+std::vector<PointEchelle> BundleLv2::points(const std::string& id) const
+{
+    Noeud s(lilv_new_uri(monde, uriParametre(id).c_str()));
+    Noeud point(lilv_new_uri(monde, LILV_NS_LV2 "scalePoint"));
+    Noeud etiquette(lilv_new_uri(monde, LILV_NS_RDFS "label"));
+    Noeud valeur(lilv_new_uri(monde, LILV_NS_RDF "value"));
+    Noeuds trouves(lilv_world_find_nodes(monde, s.n, point.n, nullptr));
+    std::vector<PointEchelle> resultat;
+    LILV_FOREACH(nodes, i, trouves.n)
+    {
+        const LilvNode* p = lilv_nodes_get(trouves.n, i);
+        Noeud t(lilv_world_get(monde, p, etiquette.n, nullptr));
+        Noeud v(lilv_world_get(monde, p, valeur.n, nullptr));
+        resultat.push_back({texte(t.n), v.n != nullptr ? lilv_node_as_float(v.n) : -1.0});
+    }
+    std::sort(resultat.begin(), resultat.end(),
+              [](const auto& a, const auto& b) { return a.valeur < b.valeur; });
+    return resultat;
+}
+
+std::string BundleLv2::symbole(const std::string& id) const
+{
+    Noeud s(lilv_new_uri(monde, uriParametre(id).c_str()));
+    Noeud sym(lilv_world_get_symbol(monde, s.n));
+    return texte(sym.n);
+}
+
+} // namespace essai
