@@ -4,15 +4,48 @@
 #include <cstdlib>
 #include <new>
 
+// Sanitisers own malloc and friends; GCC says so with __SANITIZE_*__, clang with __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VELMORA_SOUS_SANITISEUR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VELMORA_SOUS_SANITISEUR 1
+#endif
+#endif
+
+#ifndef VELMORA_SOUS_SANITISEUR
+extern "C"
+{
+    void* __libc_malloc(std::size_t);
+    void* __libc_calloc(std::size_t, std::size_t);
+    void* __libc_realloc(void*, std::size_t);
+}
+#endif
+
 namespace
 {
 thread_local int profondeur = 0;
 thread_local std::size_t compte = 0;
+thread_local std::size_t octetsDemandes = 0;
 
-inline void noter() noexcept
+inline void noter(std::size_t n) noexcept
 {
     if (profondeur > 0)
+    {
         ++compte;
+        octetsDemandes += n;
+    }
+}
+
+// operator new takes its memory here, so that one allocation is counted once, not again by
+// the replaced malloc.
+inline void* allouer(std::size_t n) noexcept
+{
+#ifndef VELMORA_SOUS_SANITISEUR
+    return __libc_malloc(n ? n : 1);
+#else
+    return std::malloc(n ? n : 1);
+#endif
 }
 } // namespace
 
@@ -21,6 +54,7 @@ namespace essai
 CompteurAllocations::CompteurAllocations()
 {
     compte = 0;
+    octetsDemandes = 0;
     ++profondeur;
 }
 CompteurAllocations::~CompteurAllocations()
@@ -31,13 +65,17 @@ std::size_t CompteurAllocations::nombre() const
 {
     return compte;
 }
+std::size_t CompteurAllocations::octets() const
+{
+    return octetsDemandes;
+}
 } // namespace essai
 
 // Replaced global allocation functions: they count, then defer to malloc/free.
 void* operator new(std::size_t n)
 {
-    noter();
-    if (void* p = std::malloc(n ? n : 1))
+    noter(n);
+    if (void* p = allouer(n))
         return p;
     throw std::bad_alloc();
 }
@@ -47,8 +85,8 @@ void* operator new[](std::size_t n)
 }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept
 {
-    noter();
-    return std::malloc(n ? n : 1);
+    noter(n);
+    return allouer(n);
 }
 void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept
 {
@@ -56,7 +94,7 @@ void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept
 }
 void* operator new(std::size_t n, std::align_val_t a)
 {
-    noter();
+    noter(n);
     void* p = nullptr;
     if (posix_memalign(&p, static_cast<std::size_t>(a), n ? n : 1) != 0)
         throw std::bad_alloc();
@@ -106,36 +144,23 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
     std::free(p);
 }
 
-// Sanitisers own malloc and friends; GCC says so with __SANITIZE_*__, clang with __has_feature.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VELMORA_SOUS_SANITISEUR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VELMORA_SOUS_SANITISEUR 1
-#endif
-#endif
-
 #ifndef VELMORA_SOUS_SANITISEUR
 // C allocations too, through glibc's own entry points.
 extern "C"
 {
-    void* __libc_malloc(std::size_t);
-    void* __libc_calloc(std::size_t, std::size_t);
-    void* __libc_realloc(void*, std::size_t);
-
     void* malloc(std::size_t n)
     {
-        noter();
+        noter(n);
         return __libc_malloc(n);
     }
     void* calloc(std::size_t a, std::size_t b)
     {
-        noter();
+        noter(a * b);
         return __libc_calloc(a, b);
     }
     void* realloc(void* p, std::size_t n)
     {
-        noter();
+        noter(n);
         return __libc_realloc(p, n);
     }
 }

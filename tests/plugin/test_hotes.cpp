@@ -1,5 +1,6 @@
 // The built VST3 and LV2 binaries, loaded through the framework's own hosting code: this
 // crosses the real plug-in interfaces (factory, parameters, processing, state).
+#include "CompteurAllocations.h"
 #include "Fichiers.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -86,6 +87,99 @@ void verifier(juce::AudioPluginInstance& instance, bool textesDuPlugin)
     instance.releaseResources();
 }
 
+// What a host's audio thread goes through in each format: the wrapper's process call around
+// ours, counted on the thread that calls it, call by call, across blocks of several sizes,
+// every parameter automated and a style switch. A twin instance gets the same blocks and
+// changes but the style switch: its output parting from the counted one's shows that the
+// changes reach the plug-in.
+struct Appel
+{
+    int taille = 0, precedente = 0;
+    std::size_t allocations = 0, octets = 0;
+};
+
+struct Passage
+{
+    std::vector<Appel> appels;
+    bool styleEntendu = false;
+};
+
+Passage traverser(juce::AudioPluginInstance& instance, juce::AudioPluginInstance& temoin)
+{
+    constexpr int BLOC_MAX = 512, APPELS = 300, BASCULE = 150;
+    const int tailles[] = {512, 256, 64, 500, 1};
+    std::map<juce::String, juce::AudioProcessorParameter*> parametres[2];
+    int k = 0;
+    for (auto* i : {&instance, &temoin})
+    {
+        i->prepareToPlay(48000.0, BLOC_MAX);
+        for (auto* q : i->getParameters())
+            parametres[k][q->getName(64)] = q;
+        ++k;
+    }
+    juce::AudioBuffer<float> blocs[2] = {{2, BLOC_MAX}, {2, BLOC_MAX}};
+    juce::MidiBuffer midi;
+    juce::Random alea(7);
+    double phase = 0.0;
+    auto jouer = [&](int n)
+    {
+        for (int s = 0; s < n; ++s, phase += 0.031)
+            for (auto& b : blocs)
+                for (int c = 0; c < 2; ++c)
+                    b.setSample(c, s, 0.6f * static_cast<float>(std::sin(phase + c)));
+    };
+
+    // The hosting classes make their own parameter queues the first time a block carries
+    // changes: one block touching every parameter comes first, uncounted.
+    for (auto& liste : parametres)
+        for (const char* nom : NOMS)
+            liste[nom]->setValueNotifyingHost(liste[nom]->getDefaultValue());
+    jouer(BLOC_MAX);
+    instance.processBlock(blocs[0], midi);
+    temoin.processBlock(blocs[1], midi);
+
+    Passage p;
+    int precedente = BLOC_MAX;
+    for (int appel = 0; appel < APPELS; ++appel)
+    {
+        const int n = tailles[static_cast<size_t>(appel) % std::size(tailles)];
+        if (appel % 7 == 0)
+        {
+            const char* nom = NOMS[1 + alea.nextInt(7)];
+            const float v = alea.nextFloat();
+            for (auto& liste : parametres)
+                liste[nom]->setValueNotifyingHost(v);
+        }
+        if (appel == BASCULE)
+            parametres[0]["Style"]->setValueNotifyingHost(1.0f); // Bit
+        jouer(n);
+        juce::AudioBuffer<float> vues[2] = {{blocs[0].getArrayOfWritePointers(), 2, n},
+                                            {blocs[1].getArrayOfWritePointers(), 2, n}};
+        Appel a{n, precedente};
+        {
+            essai::CompteurAllocations compteur;
+            instance.processBlock(vues[0], midi);
+            a.allocations = compteur.nombre();
+            a.octets = compteur.octets();
+        }
+        p.appels.push_back(a);
+        precedente = n;
+        temoin.processBlock(vues[1], midi);
+        float ecart = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < n; ++s)
+                ecart =
+                    std::max(ecart, std::abs(vues[0].getSample(c, s) - vues[1].getSample(c, s)));
+        if (appel < BASCULE)
+            EXPECT_EQ(ecart, 0.0f) << "call " << appel;
+        else if (ecart > 1e-3f)
+            p.styleEntendu = true;
+    }
+    for (auto* i : {&instance, &temoin})
+        i->releaseResources();
+    return p;
+}
+
 TEST(Hotes, Vst3)
 {
     juce::VST3PluginFormat format;
@@ -129,6 +223,50 @@ TEST(Hotes, Lv2)
     auto instance = charger(*format, "https://tolvren.com/plugins/velmora");
     ASSERT_NE(instance, nullptr);
     verifier(*instance, false);
+}
+
+// Only the framework's own wrappers may allocate there, each in the one place named below;
+// should the framework stop doing it, these expect zero.
+TEST(Hotes, FilAudioDesFormats)
+{
+    {
+        juce::VST3PluginFormat format;
+        auto instance = charger(format, VELMORA_VST3);
+        auto temoin = charger(format, VELMORA_VST3);
+        ASSERT_TRUE(instance != nullptr && temoin != nullptr);
+        const auto p = traverser(*instance, *temoin);
+        EXPECT_TRUE(p.styleEntendu);
+        // The VST3 wrapper copies the input bus's channel map, a std::vector<int> of one entry
+        // per channel, on every process call (juce_VST3Common.h,
+        // ClientBufferMapperData::setUpInputChannels: "const auto mapping = map[busIndex];").
+        for (const auto& a : p.appels)
+        {
+            EXPECT_EQ(a.allocations, 1u) << a.taille << " samples";
+            EXPECT_EQ(a.octets, 2 * sizeof(int)) << a.taille << " samples";
+        }
+    }
+    {
+        auto format = []
+        {
+            MaisonVide maison;
+            return std::make_unique<juce::LV2PluginFormat>();
+        }();
+        format->searchPathsForPlugins(
+            juce::FileSearchPath(juce::File(VELMORA_LV2).getParentDirectory().getFullPathName()),
+            false, false);
+        auto instance = charger(*format, "https://tolvren.com/plugins/velmora");
+        auto temoin = charger(*format, "https://tolvren.com/plugins/velmora");
+        ASSERT_TRUE(instance != nullptr && temoin != nullptr);
+        const auto p = traverser(*instance, *temoin);
+        EXPECT_TRUE(p.styleEntendu);
+        // The LV2 wrapper resizes its own buffer to each block keeping its content, which
+        // reallocates whenever a block is longer than the one before (juce_LV2_Client.cpp,
+        // LV2PluginInstance::run: "audio.setSize (..., true, false, true)"; AudioBuffer::setSize
+        // only avoids reallocating below the current size).
+        for (const auto& a : p.appels)
+            EXPECT_EQ(a.allocations, a.taille > a.precedente ? 1u : 0u)
+                << a.taille << " samples after " << a.precedente;
+    }
 }
 
 } // namespace
