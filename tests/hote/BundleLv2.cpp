@@ -1,29 +1,20 @@
 #include "BundleLv2.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace essai
 {
 namespace
 {
 
-struct Noeud
+// lilv's nodes, freed at the end of their scope.
+template <auto liberer> struct Liberer
 {
-    LilvNode* n;
-    explicit Noeud(LilvNode* x) : n(x) {}
-    ~Noeud() { lilv_node_free(n); }
-    Noeud(const Noeud&) = delete;
-    Noeud& operator=(const Noeud&) = delete;
+    void operator()(auto* p) const { liberer(p); }
 };
-
-struct Noeuds
-{
-    LilvNodes* n;
-    explicit Noeuds(LilvNodes* x) : n(x) {}
-    ~Noeuds() { lilv_nodes_free(n); }
-    Noeuds(const Noeuds&) = delete;
-    Noeuds& operator=(const Noeuds&) = delete;
-};
+using Noeud = std::unique_ptr<LilvNode, Liberer<lilv_node_free>>;
+using Noeuds = std::unique_ptr<LilvNodes, Liberer<lilv_nodes_free>>;
 
 std::string texte(const LilvNode* n)
 {
@@ -35,12 +26,12 @@ std::string texte(const LilvNode* n)
 BundleLv2::BundleLv2(const std::string& dossier) : monde(lilv_world_new())
 {
     Noeud bundle(lilv_new_file_uri(monde, nullptr, (dossier + "/").c_str()));
-    lilv_world_load_bundle(monde, bundle.n);
+    lilv_world_load_bundle(monde, bundle.get());
     Noeud uri(lilv_new_uri(monde, URI_VELMORA));
-    plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(monde), uri.n);
+    plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(monde), uri.get());
     // The parameters are described in a file the manifest only points to.
     if (plugin != nullptr)
-        lilv_world_load_resource(monde, uri.n);
+        lilv_world_load_resource(monde, uri.get());
 }
 
 BundleLv2::~BundleLv2()
@@ -57,10 +48,10 @@ std::vector<std::string> BundleLv2::valeurs(const std::string& sujet, const char
 {
     Noeud s(lilv_new_uri(monde, sujet.c_str()));
     Noeud p(lilv_new_uri(monde, predicat));
-    Noeuds trouves(lilv_world_find_nodes(monde, s.n, p.n, nullptr));
+    Noeuds trouves(lilv_world_find_nodes(monde, s.get(), p.get(), nullptr));
     std::vector<std::string> resultat;
-    LILV_FOREACH(nodes, i, trouves.n)
-    resultat.push_back(texte(lilv_nodes_get(trouves.n, i)));
+    LILV_FOREACH(nodes, i, trouves.get())
+    resultat.push_back(texte(lilv_nodes_get(trouves.get(), i)));
     return resultat;
 }
 
@@ -68,10 +59,10 @@ std::optional<double> BundleLv2::nombre(const std::string& sujet, const char* pr
 {
     Noeud s(lilv_new_uri(monde, sujet.c_str()));
     Noeud p(lilv_new_uri(monde, predicat));
-    Noeud v(lilv_world_get(monde, s.n, p.n, nullptr));
-    if (v.n == nullptr || !(lilv_node_is_float(v.n) || lilv_node_is_int(v.n)))
+    Noeud v(lilv_world_get(monde, s.get(), p.get(), nullptr));
+    if (v.get() == nullptr || !(lilv_node_is_float(v.get()) || lilv_node_is_int(v.get())))
         return std::nullopt;
-    return lilv_node_as_float(v.n);
+    return lilv_node_as_float(v.get());
 }
 
 std::vector<PointEchelle> BundleLv2::points(const std::string& id) const
@@ -80,14 +71,15 @@ std::vector<PointEchelle> BundleLv2::points(const std::string& id) const
     Noeud point(lilv_new_uri(monde, LILV_NS_LV2 "scalePoint"));
     Noeud etiquette(lilv_new_uri(monde, LILV_NS_RDFS "label"));
     Noeud valeur(lilv_new_uri(monde, LILV_NS_RDF "value"));
-    Noeuds trouves(lilv_world_find_nodes(monde, s.n, point.n, nullptr));
+    Noeuds trouves(lilv_world_find_nodes(monde, s.get(), point.get(), nullptr));
     std::vector<PointEchelle> resultat;
-    LILV_FOREACH(nodes, i, trouves.n)
+    LILV_FOREACH(nodes, i, trouves.get())
     {
-        const LilvNode* p = lilv_nodes_get(trouves.n, i);
-        Noeud t(lilv_world_get(monde, p, etiquette.n, nullptr));
-        Noeud v(lilv_world_get(monde, p, valeur.n, nullptr));
-        resultat.push_back({texte(t.n), v.n != nullptr ? lilv_node_as_float(v.n) : -1.0});
+        const LilvNode* p = lilv_nodes_get(trouves.get(), i);
+        Noeud t(lilv_world_get(monde, p, etiquette.get(), nullptr));
+        Noeud v(lilv_world_get(monde, p, valeur.get(), nullptr));
+        resultat.push_back(
+            {texte(t.get()), v.get() != nullptr ? lilv_node_as_float(v.get()) : -1.0});
     }
     std::sort(resultat.begin(), resultat.end(),
               [](const auto& a, const auto& b) { return a.valeur < b.valeur; });
@@ -97,8 +89,8 @@ std::vector<PointEchelle> BundleLv2::points(const std::string& id) const
 std::string BundleLv2::symbole(const std::string& id) const
 {
     Noeud s(lilv_new_uri(monde, uriParametre(id).c_str()));
-    Noeud sym(lilv_world_get_symbol(monde, s.n));
-    return texte(sym.n);
+    Noeud sym(lilv_world_get_symbol(monde, s.get()));
+    return texte(sym.get());
 }
 
 } // namespace essai
