@@ -260,11 +260,12 @@ TEST(Hotes, FilAudioDesFormats)
         const auto p = traverser(*instance, *temoin);
         EXPECT_TRUE(p.styleEntendu);
         // The LV2 wrapper resizes its own buffer to each block keeping its content, which
-        // reallocates whenever a block is longer than the one before (juce_LV2_Client.cpp,
-        // LV2PluginInstance::run: "audio.setSize (..., true, false, true)"; AudioBuffer::setSize
-        // only avoids reallocating below the current size).
+        // reallocates (with malloc) whenever a block is longer than the one before
+        // (juce_LV2_Client.cpp, LV2PluginInstance::run: "audio.setSize (..., true, false,
+        // true)"; AudioBuffer::setSize only avoids reallocating below the current size).
+        const bool vue = essai::CompteurAllocations::voitMalloc();
         for (const auto& a : p.appels)
-            EXPECT_EQ(a.allocations, a.taille > a.precedente ? 1u : 0u)
+            EXPECT_EQ(a.allocations, vue && a.taille > a.precedente ? 1u : 0u)
                 << a.taille << " samples after " << a.precedente;
     }
 }
