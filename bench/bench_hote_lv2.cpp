@@ -9,6 +9,8 @@
 // framework exposes the parameters as patch properties on the control atom port.
 //
 // Usage: velmora_bench_hote_lv2 [--secondes S] [--tours N] [--velmora BUNDLE] [--pair URI]
+//                               [--seul NAME] (time only the configurations named so, e.g.
+//                               "Tape 48k", for a profiler)
 #include "DriveDeReference.h"
 #include "Styles.h"
 
@@ -326,6 +328,7 @@ int main(int argc, char** argv)
     int nbTours = 3;
     std::string bundle = VELMORA_BUNDLE_LV2;
     std::string pair = "http://calf.sourceforge.net/plugins/Saturator";
+    std::string seul;
     for (int i = 1; i + 1 < argc; i += 2)
     {
         const std::string o = argv[i];
@@ -337,6 +340,8 @@ int main(int argc, char** argv)
             bundle = argv[i + 1];
         else if (o == "--pair")
             pair = argv[i + 1];
+        else if (o == "--seul")
+            seul = argv[i + 1];
         else
         {
             std::fprintf(stderr, "unknown option %s\n", o.c_str());
@@ -455,6 +460,8 @@ int main(int argc, char** argv)
         for (size_t i : ordre)
         {
             Config& c = configs[i];
+            if (!seul.empty() && c.nom.find(seul) == std::string::npos)
+                continue;
             const auto& src = sources[c.fs];
             const size_t n = src[0].size();
             const double debut = tempsCpuFil();
@@ -498,6 +505,8 @@ int main(int argc, char** argv)
     std::printf("\nper round (CPU seconds, median; spread max/min):\n");
     for (const Config& c : configs)
     {
+        if (c.tours.empty())
+            continue;
         const auto [mini, maxi] = std::minmax_element(c.tours.begin(), c.tours.end());
         std::printf("  %-16s %8.3f  %5.2f\n", c.nom.c_str(), mediane(c.tours),
                     *mini > 0.0 ? *maxi / *mini : 0.0);

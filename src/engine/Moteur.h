@@ -84,7 +84,7 @@ public:
     struct Ponderation
     {
         Biquad etages[2];              // shelf, high-pass
-        double etats[2][2][2][2] = {}; // signal (dry, wet), stage, state value, channel
+        double etats[2][2][2][2] = {}; // stage, state value, signal (dry, wet), channel
     };
 
     struct PasseBas

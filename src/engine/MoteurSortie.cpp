@@ -1,78 +1,161 @@
 #include "BiquadsCanaux.h"
+#include "LogExpDouble.h"
 #include "Moteur.h"
+#include "Vectoriel.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace saturateur
 {
 
 using canaux::biquad;
 
-// Loudness matching, mix and output gain.
-void Moteur::sortie(float* const* canauxAudio, int nbCanaux, int n, float* ajoutSortie) noexcept
+namespace
+{
+
+#if defined(__GNUC__)
+typedef double V4 __attribute__((vector_size(32)));
+#endif
+
+// The K-weighting of the dry and wet signals of both channels, one biquad stage, four lanes
+// (dry 0, dry 1, wet 0, wet 1) side by side: per lane the operations of canaux::biquad.
+[[gnu::always_inline]] inline void ponderer4(const Biquad& b, double (&s)[2][2][2],
+                                             double (&x)[2][2]) noexcept
+{
+#if defined(__GNUC__)
+    V4 xv, s0, s1;
+    std::memcpy(&xv, x, sizeof xv);
+    std::memcpy(&s0, s[0], sizeof s0);
+    std::memcpy(&s1, s[1], sizeof s1);
+    const V4 y = b.b0 * xv + s0;
+    s0 = b.b1 * xv - b.a1 * y + s1;
+    s1 = b.b2 * xv - b.a2 * y;
+    std::memcpy(s[0], &s0, sizeof s0);
+    std::memcpy(s[1], &s1, sizeof s1);
+    std::memcpy(x, &y, sizeof y);
+#else
+    for (int sig = 0; sig < 2; ++sig)
+        for (int c = 0; c < 2; ++c)
+        {
+            const double v = x[sig][c];
+            const double y = b.b0 * v + s[0][sig][c];
+            s[0][sig][c] = b.b1 * v - b.a1 * y + s[1][sig][c];
+            s[1][sig][c] = b.b2 * v - b.a2 * y;
+            x[sig][c] = y;
+        }
+#endif
+}
+
+// One channel: the same operations per lane as the biquad above.
+[[gnu::always_inline]] inline void ponderer1(const Biquad& b, double (&s)[2][2][2], int sig,
+                                             double& x) noexcept
+{
+    const double y = b.b0 * x + s[0][sig][0];
+    s[0][sig][0] = b.b1 * x - b.a1 * y + s[1][sig][0];
+    s[1][sig][0] = b.b2 * x - b.a2 * y;
+    x = y;
+}
+
+// The loudness difference in dB of a dry-to-wet ratio, clamped to -6..+24 dB, for n ratios
+// (no logarithm needed outside the clamp).
+VELMORA_CLONES
+void ecartsDb(const double* rapports, double* ecarts, int n) noexcept
 {
     for (int j = 0; j < n; ++j)
     {
-        double kd[2] = {sec[0][j], sec[1][j]}, kw[2] = {humide[0][j], humide[1][j]};
+        const double r = rapports[j];
+        const double l = 4.342944819032518 * rapide::logRapide(r);
+        ecarts[j] = r >= 251.18864315095797 ? 24.0 : (r <= 0.25118864315095796 ? -6.0 : l);
+    }
+}
+
+// 10^(a / 20) for n corrections in dB, exactly 1 at 0 dB.
+VELMORA_CLONES
+void gainsAuto(const double* a, double* ga, int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+    {
+        const double e = rapide::expRapide(a[j] * 0.11512925464970228);
+        ga[j] = a[j] == 0.0 ? 1.0 : e;
+    }
+}
+
+// Dry + mix (wet x auto gain - dry), times the output gain, for one channel. Mix 0 gives the
+// dry signal times the output gain, which is the dry signal itself, bit for bit, at 0 dB
+// (multiplying by 1 is exact).
+VELMORA_CLONES
+void melanger(const float* sec, const float* humide, const double* ga, const double* mx,
+              const double* go, float* sortie, int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+    {
+        const double s = sec[j];
+        const double m = ((humide[j] * ga[j] - s) * mx[j] + s) * go[j];
+        sortie[j] = static_cast<float>(mx[j] != 0.0 ? m : s * go[j]);
+    }
+}
+
+} // namespace
+
+// Loudness matching, mix and output gain.
+void Moteur::sortie(float* const* canauxAudio, int nbCanaux, int n, float* ajoutSortie) noexcept
+{
+    // The loudness recursions, sample by sample; the ratio of each sample whose correction
+    // moves.
+    double rapports[TRANCHE] = {}, ecarts[TRANCHE], a[TRANCHE], ga[TRANCHE];
+    bool bouge[TRANCHE];
+    const Biquad& plateau = ponderation.etages[0];
+    const Biquad& passeHaut = ponderation.etages[1];
+    double seche = sonieSeche, humideK = sonieHumide;
+    for (int j = 0; j < n; ++j)
+    {
+        double sd, sw;
         if (nbCanaux == 2)
         {
-            for (int e = 0; e < 2; ++e)
-            {
-                biquad<2>(ponderation.etages[e], ponderation.etats[0][e], kd);
-                biquad<2>(ponderation.etages[e], ponderation.etats[1][e], kw);
-            }
+            double x[2][2] = {{sec[0][j], sec[1][j]}, {humide[0][j], humide[1][j]}};
+            ponderer4(plateau, ponderation.etats[0], x);
+            ponderer4(passeHaut, ponderation.etats[1], x);
+            sd = x[0][0] * x[0][0] + x[0][1] * x[0][1];
+            sw = x[1][0] * x[1][0] + x[1][1] * x[1][1];
         }
         else
         {
+            double kd = sec[0][j], kw = humide[0][j];
             for (int e = 0; e < 2; ++e)
             {
-                biquad<1>(ponderation.etages[e], ponderation.etats[0][e], kd);
-                biquad<1>(ponderation.etages[e], ponderation.etats[1][e], kw);
+                ponderer1(ponderation.etages[e], ponderation.etats[e], 0, kd);
+                ponderer1(ponderation.etages[e], ponderation.etats[e], 1, kw);
             }
+            sd = kd * kd;
+            sw = kw * kw;
         }
-        double sd = 0.0, sw = 0.0;
-        for (int c = 0; c < nbCanaux; ++c)
-        {
-            sd += kd[c] * kd[c];
-            sw += kw[c] * kw[c];
-        }
-        sonieSeche += (sd / nbCanaux - sonieSeche) * coefSonie;
-        sonieHumide += (sw / nbCanaux - sonieHumide) * coefSonie;
-        if (sonieSeche > 0.00000001 && sonieHumide > 1e-30)
-        {
-            // 10 log10 of the ratio, clamped to -6..+24 dB (no logarithm needed outside).
-            const double rapport = sonieSeche / sonieHumide;
-            const double ecart = rapport >= 251.18864315095797 ? 24.0
-                                 : rapport <= 0.25118864315095796
-                                     ? -6.0
-                                     : 4.342944819032518 * std::log(rapport);
-            correctionDb += (ecart - correctionDb) * coefCorrection;
-        }
-
-        const double a = autoEch[j] * correctionDb;
-        // 10^(a / 20) as an exponential (cheaper than pow); exactly 1 at 0 dB.
-        const double ga = a == 0.0 ? 1.0 : std::exp(a * 0.11512925464970228);
-        const double mx = mixEch[j], go = gainSortieEch[j];
-        for (int c = 0; c < nbCanaux; ++c)
-        {
-            const double s = sec[c][j];
-            double out;
-            if (mx != 0.0)
-            {
-                out = (humide[c][j] * ga - s) * mx + s;
-                if (go != 1.0)
-                    out *= go;
-            }
-            else if (go != 1.0)
-                out = s * go;
-            else
-                out = s;
-            canauxAudio[c][j] = static_cast<float>(out);
-        }
-        if (ajoutSortie != nullptr)
-            ajoutSortie[j] = static_cast<float>(ajout[j] / nbCanaux * ga * mx * go);
-        gainAutoDb = a;
+        seche += (sd / nbCanaux - seche) * coefSonie;
+        humideK += (sw / nbCanaux - humideK) * coefSonie;
+        bouge[j] = seche > 0.00000001 && humideK > 1e-30;
+        rapports[j] = bouge[j] ? seche / humideK : 1.0;
     }
+    sonieSeche = seche;
+    sonieHumide = humideK;
+
+    ecartsDb(rapports, ecarts, n);
+    double correction = correctionDb;
+    for (int j = 0; j < n; ++j)
+    {
+        if (bouge[j])
+            correction += (ecarts[j] - correction) * coefCorrection;
+        a[j] = autoEch[j] * correction;
+    }
+    correctionDb = correction;
+    gainsAuto(a, ga, n);
+
+    for (int c = 0; c < nbCanaux; ++c)
+        melanger(sec[c], humide[c], ga, mixEch, gainSortieEch, canauxAudio[c], n);
+    if (ajoutSortie != nullptr)
+        for (int j = 0; j < n; ++j)
+            ajoutSortie[j] =
+                static_cast<float>(ajout[j] / nbCanaux * ga[j] * mixEch[j] * gainSortieEch[j]);
+    gainAutoDb = a[n - 1];
 }
 
 namespace
@@ -90,6 +173,15 @@ void nettoyerBiquad(double (&s)[2][2], int c) noexcept
     for (int i = 0; i < 2; ++i)
         if (std::fabs(s[i][c]) < 1e-30)
             s[i][c] = 0.0;
+}
+
+// The same rule for one signal and channel of a K-weighting stage.
+void nettoyerPonderation(double (&s)[2][2][2], int sig, int c) noexcept
+{
+    double v[2][2] = {{s[0][sig][c], 0.0}, {s[1][sig][c], 0.0}};
+    nettoyerBiquad(v, 0);
+    s[0][sig][c] = v[0][0];
+    s[1][sig][c] = v[1][0];
 }
 
 // The packed bank states, every style and channel of one filter: the same rule as
@@ -125,9 +217,9 @@ void Moteur::nettoyer() noexcept
         nettoyerPaquet(filtre);
     for (int c = 0; c < 2; ++c)
     {
-        for (auto& signal : ponderation.etats)
-            for (auto& etage : signal)
-                nettoyerBiquad(etage, c);
+        for (auto& etage : ponderation.etats)
+            for (int sig = 0; sig < 2; ++sig)
+                nettoyerPonderation(etage, sig, c);
         for (auto& signal : passeBas.etats)
             for (auto& section : signal)
                 nettoyerBiquad(section, c);
