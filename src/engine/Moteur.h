@@ -185,6 +185,29 @@ public:
     double driveCache[2] = {-1.0, -1.0}, gainCache[2] = {1.0, 1.0};
     int styleCache[2] = {-1, -1};
 
+    // Banks run in pairs of styles (Warm-Tube, Tape-Crunch, Fuzz-Bit), and only the pairs of
+    // the playing styles run. A pair that was idle is warmed at a style change by replaying
+    // its filters over the recent history of their inputs, long enough for everything older
+    // to have died away (under 1e-8 of its size). bancsTousChauds: every bank runs on every
+    // sample instead (the reference the tests compare with).
+    static constexpr int NB_PAIRES = NB_STYLES / 2;
+    bool bancsTousChauds = false;
+    bool paireEnMarche[NB_PAIRES] = {true, true, true}; // in the current slice
+    bool paireChaude[NB_PAIRES] = {true, true, true};   // ran on every sample since reset or replay
+    int longueurHistoire = 32;                          // H, a power of two
+    int longueurRejeu[NB_PAIRES] = {};                  // per pair, multiple of 32, <= H
+    // Per sample (position = running count mod H): pre-filter, emphasis, de-emphasis and colour
+    // inputs of both channels. Per 32-sample boundary: the drive the filters were designed for.
+    enum
+    {
+        HPre,
+        HEmphase,
+        HDesemphase,
+        HCouleur,
+        NbHistoires
+    };
+    std::vector<double> histoire, drivesConcus;
+
 private:
     void tranche(float* const* canauxAudio, int nbCanaux, int n, float* ajoutSortie) noexcept;
     void constantes(int slot, int style, int canal, int n) noexcept;
@@ -204,6 +227,10 @@ private:
     void emballer(int style) noexcept;
     void sortie(float* const* canauxAudio, int nbCanaux, int n, float* ajoutSortie) noexcept;
     void nettoyer() noexcept;
+    // Warms pair q from the history before it runs again (nc: channels of the call).
+    void rejouer(int q, int nc) noexcept;
+    // Designs the drive-dependent filters of one style for drive d (percent).
+    void concevoirDrive(int style, double d) noexcept;
 
 public:
     // Per-sub-sample values of one slot's curve laid out flat (oversampling 8x and under).

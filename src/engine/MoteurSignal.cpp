@@ -1,3 +1,4 @@
+#include "BancsPaires.h"
 #include "BiquadsCanaux.h"
 #include "Moteur.h"
 #include "Vectoriel.h"
@@ -12,126 +13,16 @@ namespace
 {
 
 using canaux::biquad;
-
-inline double fondre(double a, double b, double w) noexcept
-{
-    return a + (b - a) * w;
-}
-
-using BS = Moteur::BancStyle;
-constexpr int NB_PAIRES = NB_STYLES / 2;
-
-// Which lanes of the banks' filters run in this call: a filter's enable flag, and the
-// channel taking part (a mono call leaves channel 1 untouched).
-struct Masques
-{
-    alignas(32) long long lanes[BS::NbFiltres][NB_STYLES][2];
-    bool paire[BS::NbFiltres][NB_PAIRES];
-
-    Masques(const Moteur::Paquets& p, int nc) noexcept
-    {
-        for (int f = 0; f < BS::NbFiltres; ++f)
-        {
-            for (int s = 0; s < NB_STYLES; ++s)
-                for (int c = 0; c < 2; ++c)
-                    lanes[f][s][c] = c < nc ? p.actif[f][s][c] : 0LL;
-            for (int q = 0; q < NB_PAIRES; ++q)
-                paire[f][q] = lanes[f][2 * q][0] != 0 || lanes[f][2 * q + 1][0] != 0;
-        }
-    }
-};
-
-// One filter of a pair of styles on both channels, lanes (style 2q channel 0, channel 1,
-// style 2q + 1 channel 0, channel 1), in transposed direct form II: the same operations per
-// lane as one biquad on one channel. With Masque, lanes whose mask is clear pass x through and
-// keep their state (a mono call must leave channel 1 alone). Without it every lane runs: a
-// style whose filter is off holds the identity there (b0 = 1, the rest 0, states 0), which
-// passes any finite x exactly.
-template <bool Masque>
-[[gnu::always_inline]] inline void biquadPaire(Moteur::Paquets& p, const Masques& m, int f, int q,
-                                               double* x) noexcept
-{
-    // x[0..3] are (channel 0, channel 1, channel 0, channel 1) of the input.
-    const int st = 2 * q;
-#if defined(__GNUC__)
-    typedef double V4 __attribute__((vector_size(32)));
-    typedef long long M4 __attribute__((vector_size(32)));
-    auto lire = [](const void* a)
-    {
-        V4 v;
-        std::memcpy(&v, a, sizeof v);
-        return v;
-    };
-    auto choisir = [](M4 masque, V4 oui, V4 non)
-    {
-        return reinterpret_cast<V4>((reinterpret_cast<M4>(oui) & masque) |
-                                    (reinterpret_cast<M4>(non) & ~masque));
-    };
-    M4 masque;
-    std::memcpy(&masque, &m.lanes[f][st][0], sizeof masque);
-    // Built from scalars: a wide load of narrow stores stalls.
-    const V4 xv = {x[0], x[1], x[2], x[3]};
-    const V4 s0 = lire(&p.etats[f][0][st][0]), s1 = lire(&p.etats[f][1][st][0]);
-    const V4 b0 = lire(&p.coefs[f][0][st][0]), b1 = lire(&p.coefs[f][1][st][0]),
-             b2 = lire(&p.coefs[f][2][st][0]), a1 = lire(&p.coefs[f][3][st][0]),
-             a2 = lire(&p.coefs[f][4][st][0]);
-    const V4 y = b0 * xv + s0;
-    const V4 n0 = b1 * xv - a1 * y + s1;
-    const V4 n1 = b2 * xv - a2 * y;
-    if (Masque)
-    {
-        const V4 e0 = choisir(masque, n0, s0), e1 = choisir(masque, n1, s1),
-                 r = choisir(masque, y, xv);
-        std::memcpy(&p.etats[f][0][st][0], &e0, sizeof e0);
-        std::memcpy(&p.etats[f][1][st][0], &e1, sizeof e1);
-        std::memcpy(x, &r, sizeof r);
-    }
-    else
-    {
-        std::memcpy(&p.etats[f][0][st][0], &n0, sizeof n0);
-        std::memcpy(&p.etats[f][1][st][0], &n1, sizeof n1);
-        std::memcpy(x, &y, sizeof y);
-    }
-#else
-    for (int l = 0; l < 4; ++l)
-    {
-        const int s = st + l / 2, c = l % 2;
-        if (Masque && m.lanes[f][s][c] == 0)
-            continue;
-        double* e = &p.etats[f][0][s][c];
-        double* e1 = &p.etats[f][1][s][c];
-        const double y = p.coefs[f][0][s][c] * x[l] + *e;
-        *e = p.coefs[f][1][s][c] * x[l] - p.coefs[f][3][s][c] * y + *e1;
-        *e1 = p.coefs[f][2][s][c] * x[l] - p.coefs[f][4][s][c] * y;
-        x[l] = y;
-    }
-#endif
-}
-
-// Runs the filters f1 then f2 (either may be NbFiltres: none) of every bank on the same input
-// x[channel]; out[style][channel] receives each bank's result. Masque for a mono call.
-template <bool Masque>
-[[gnu::always_inline]] inline void passerBancs(Moteur::Paquets& p, const Masques& m, int f1, int f2,
-                                               const double* x,
-                                               double (&out)[NB_STYLES][2]) noexcept
-{
-    for (int q = 0; q < NB_PAIRES; ++q)
-    {
-        alignas(32) double v[4] = {x[0], x[1], x[0], x[1]};
-        if (f1 < BS::NbFiltres && m.paire[f1][q])
-            biquadPaire<Masque>(p, m, f1, q, v);
-        if (f2 < BS::NbFiltres && m.paire[f2][q])
-            biquadPaire<Masque>(p, m, f2, q, v);
-        std::memcpy(&out[2 * q][0], v, sizeof v);
-    }
-}
+using namespace bancs;
 
 } // namespace
 
 // Dry delay, low-cut split, pre-filter, reference delay, emphasis and level envelope.
 template <int nc> VELMORA_CLONES void Moteur::entree(float* const* canauxAudio, int n) noexcept
 {
-    const Masques masques(paquets, nc);
+    const Masques masques(paquets, nc, paireEnMarche);
+    double* const hist = histoire.data();
+    const std::int64_t masqueHistoire = longueurHistoire - 1;
     const double racine2 = amortissement;
     const double coefsEnveloppe[2] = {coefRelache, coefAttaque};
     // The recursions run on locals for the slice, not through the object's memory.
@@ -162,7 +53,9 @@ template <int nc> VELMORA_CLONES void Moteur::entree(float* const* canauxAudio, 
             lignesGrave[c][pos] = static_cast<float>(xe - h[c]);
         }
 
-        // Every bank runs, so that a crossfade never starts from a cold filter.
+        double* const ici = hist + ((compteur + j) & masqueHistoire) * (NbHistoires * 2);
+        for (int c = 0; c < nc; ++c)
+            ici[HPre * 2 + c] = h[c];
         double pre[NB_STYLES][2];
         passerBancs<nc == 1>(paquets, masques, BS::Pre, BS::NbFiltres, h, pre);
         double C[2] = {0.0, 0.0};
@@ -173,6 +66,8 @@ template <int nc> VELMORA_CLONES void Moteur::entree(float* const* canauxAudio, 
             lignesReference[c][pos] = static_cast<float>(C[c]);
         }
 
+        for (int c = 0; c < nc; ++c)
+            ici[HEmphase * 2 + c] = C[c];
         double emph[NB_STYLES][2];
         passerBancs<nc == 1>(paquets, masques, BS::Emphase1, BS::Emphase2, C, emph);
         for (int c = 0; c < nc; ++c)
@@ -199,7 +94,9 @@ template <int nc> VELMORA_CLONES void Moteur::entree(float* const* canauxAudio, 
 // De-emphasis, the added signal and its measurement, DC removal, low band, colour, tilt.
 template <int nc> VELMORA_CLONES void Moteur::cheminHumide(int n) noexcept
 {
-    const Masques masques(paquets, nc);
+    const Masques masques(paquets, nc, paireEnMarche);
+    double* const hist = histoire.data();
+    const std::int64_t masqueHistoire = longueurHistoire - 1;
     const int phaseGrille = static_cast<int>(compteur % TRANCHE);
     const bool tilt = gainTon != 1.0 || gainTonAvant != 1.0;
     const Biquad& pb = passeBas.coefs;
@@ -218,6 +115,9 @@ template <int nc> VELMORA_CLONES void Moteur::cheminHumide(int n) noexcept
                 w[c] = 0.0;
         }
 
+        double* const ici = hist + ((compteur + k) & masqueHistoire) * (NbHistoires * 2);
+        for (int c = 0; c < nc; ++c)
+            ici[HDesemphase * 2 + c] = w[c];
         double de[NB_STYLES][2];
         passerBancs<nc == 1>(paquets, masques, BS::Desemphase2, BS::Desemphase1, w, de);
 
@@ -255,6 +155,8 @@ template <int nc> VELMORA_CLONES void Moteur::cheminHumide(int n) noexcept
             eSec += sL[c] * sL[c];
         }
 
+        for (int c = 0; c < nc; ++c)
+            ici[HCouleur * 2 + c] = m[c];
         double co[NB_STYLES][2];
         passerBancs<nc == 1>(paquets, masques, BS::Couleur1, BS::Couleur2, m, co);
 

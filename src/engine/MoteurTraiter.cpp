@@ -70,6 +70,16 @@ void Moteur::tranche(float* const* canauxAudio, int nbCanaux, int n, float* ajou
     // slice, even if it ends inside it.
     const bool fonduEnCours = fondu < 1.0;
 
+    // The banks of the playing styles run; a pair that starts running again is warmed first.
+    for (int q = 0; q < NB_PAIRES; ++q)
+    {
+        paireEnMarche[q] =
+            bancsTousChauds || q == styleCourant / 2 || (fonduEnCours && q == styleSortant / 2);
+        if (paireEnMarche[q] && !paireChaude[q])
+            rejouer(q, nbCanaux);
+        paireChaude[q] = paireEnMarche[q];
+    }
+
     reglagesParEchantillon(n);
     if (premiereTranche)
     {
@@ -122,18 +132,12 @@ void Moteur::bordDeGrille() noexcept
     if (std::fabs(d - driveConcu) > 0.0001)
     {
         for (int style = 0; style < NB_STYLES; ++style)
-        {
-            BancStyle& banc = bancs[style];
-            const FiltresDrive f = filtresDuDrive(style, d, fs);
-            banc.filtres[BancStyle::Pre] = f.pre;
-            banc.filtres[BancStyle::Couleur1] = f.couleur1;
-            banc.filtres[BancStyle::Couleur2] = f.couleur2;
-            banc.actifPre = f.actifPre;
-            banc.actifCouleur1 = banc.actifCouleur2 = f.actifCouleur;
-            emballer(style);
-        }
+            concevoirDrive(style, d);
         driveConcu = d;
     }
+    // What a replay of this stretch will design again.
+    drivesConcus[static_cast<size_t>((compteur / TRANCHE) %
+                                     static_cast<std::int64_t>(drivesConcus.size()))] = driveConcu;
 
     if (courant[Coupe] != coupeConcue)
     {
@@ -171,6 +175,18 @@ void Moteur::bordDeGrille() noexcept
         }
         driveCache[0] = driveCache[1] = -1.0;
     }
+}
+
+void Moteur::concevoirDrive(int style, double d) noexcept
+{
+    BancStyle& banc = bancs[style];
+    const FiltresDrive f = filtresDuDrive(style, d, frequence);
+    banc.filtres[BancStyle::Pre] = f.pre;
+    banc.filtres[BancStyle::Couleur1] = f.couleur1;
+    banc.filtres[BancStyle::Couleur2] = f.couleur2;
+    banc.actifPre = f.actifPre;
+    banc.actifCouleur1 = banc.actifCouleur2 = f.actifCouleur;
+    emballer(style);
 }
 
 // Samples debut..n-1 of the per-sample settings take the values of sample debut - 1.

@@ -504,3 +504,63 @@ TEST(Moteur, AudioHostile)
         EXPECT_LT(std::fabs(s.g.back()), 4.0f);
     }
 }
+
+// Only the banks of the playing styles run; an idle pair is warmed from the history at a style
+// change. Against the reference where every bank always runs: bit for bit while the history
+// reaches back to the start, and far below audibility (-120 dB of the signal) once the replay
+// starts from silence with older input left out. Drive glides and mono calls included.
+TEST(Moteur, BancsReveillesCommeToujoursChauds)
+{
+    for (const auto& [fs, canaux] : {std::pair{48000.0, 2}, std::pair{96000.0, 2}, {48000.0, 1}})
+    {
+        const size_t n = static_cast<size_t>(3.0 * fs);
+        const std::vector<float> g = bruit(n, 0.5, 41), d = sinus(n, 70.0, 0.6, fs);
+        Moteur reference, m;
+        reference.bancsTousChauds = true;
+        reference.preparer(fs, 2, 0, 0);
+        m.preparer(fs, 2, 0, 0);
+        ASSERT_LT(m.longueurRejeu[1], static_cast<int>(0.3 * fs));
+        // Style and drive over time: an early change (history complete), then changes to idle
+        // pairs after their history has run out, one within a pair, and a drive glide.
+        const struct
+        {
+            double temps;
+            int style;
+            float drive;
+        } etapes[] = {{0.0, 0, 50.0f}, {0.05, 2, 50.0f}, {0.7, 3, 20.0f},
+                      {1.2, 4, 80.0f}, {1.9, 0, 35.0f},  {2.4, 1, 60.0f}};
+        auto rendu = [&](Moteur& e)
+        {
+            std::vector<float> a = g, b = d;
+            for (size_t debut = 0; debut < n; debut += 160)
+            {
+                Reglages r = reglages(0, 0.0f, 30.0f);
+                for (const auto& etape : etapes)
+                    if (static_cast<double>(debut) >= etape.temps * fs)
+                        r.style = etape.style, r.drive = etape.drive;
+                r.autoGain = true;
+                r.ton = 25.0f;
+                float* p[2] = {a.data() + debut, canaux == 2 ? b.data() + debut : nullptr};
+                e.traiter(p, canaux, static_cast<int>(std::min<size_t>(160, n - debut)), r,
+                          nullptr);
+            }
+            return a;
+        };
+        const std::vector<float> attendu = rendu(reference), obtenu = rendu(m);
+        const size_t premierRejeuTronque = static_cast<size_t>(0.7 * fs);
+        double ecart = 0.0, energie = 0.0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (i < premierRejeuTronque)
+            {
+                ASSERT_TRUE(memeBits(obtenu[i], attendu[i]))
+                    << fs << " " << i << " " << obtenu[i] << " " << attendu[i];
+            }
+            const double e = static_cast<double>(obtenu[i]) - attendu[i];
+            ecart += e * e;
+            energie += static_cast<double>(attendu[i]) * attendu[i];
+        }
+        EXPECT_LT(10.0 * std::log10(ecart / energie + 1e-300), -120.0) << fs << ' ' << canaux;
+        EXPECT_EQ(m.styleCourant, 1);
+    }
+}

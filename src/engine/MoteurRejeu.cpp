@@ -1,0 +1,102 @@
+#include "BancsPaires.h"
+#include "Moteur.h"
+
+#include <cmath>
+
+namespace saturateur
+{
+
+using namespace bancs;
+
+namespace
+{
+
+// The pair's filters over one stretch of history; Masque for a mono call.
+template <bool Masque>
+void rejouerEchantillons(Moteur::Paquets& p, const Masques& m, int q, const double* h) noexcept
+{
+    constexpr int P = Moteur::HPre * 2, E = Moteur::HEmphase * 2, D = Moteur::HDesemphase * 2,
+                  C = Moteur::HCouleur * 2;
+    const struct
+    {
+        int entree, f1, f2;
+    } chaines[4] = {{P, BS::Pre, BS::NbFiltres},
+                    {E, BS::Emphase1, BS::Emphase2},
+                    {D, BS::Desemphase2, BS::Desemphase1},
+                    {C, BS::Couleur1, BS::Couleur2}};
+    for (const auto& ch : chaines)
+    {
+        alignas(32) double v[4] = {h[ch.entree], h[ch.entree + 1], h[ch.entree], h[ch.entree + 1]};
+        if (m.paire[ch.f1][q])
+            biquadPaire<Masque>(p, m, ch.f1, q, v);
+        if (ch.f2 < BS::NbFiltres && m.paire[ch.f2][q])
+            biquadPaire<Masque>(p, m, ch.f2, q, v);
+    }
+}
+
+// The rule of the 32-sample cleaning on the pair's lanes: runaway or non-finite states are
+// cleared, tiny ones flushed.
+void nettoyerPaire(Moteur::Paquets& p, int q) noexcept
+{
+    for (auto& filtre : p.etats)
+        for (int s = 2 * q; s < 2 * q + 2; ++s)
+            for (int c = 0; c < 2; ++c)
+            {
+                double& a = filtre[0][s][c];
+                double& b = filtre[1][s][c];
+                const double fa = std::fabs(a), fb = std::fabs(b);
+                const bool perdu = !(fa < 1e15) || !(fb < 1e15);
+                a = perdu || fa < 1e-30 ? 0.0 : a;
+                b = perdu || fb < 1e-30 ? 0.0 : b;
+            }
+}
+
+} // namespace
+
+// Audio thread, at a 32-sample boundary, before the slice runs pair q again: its states are
+// rebuilt from zero over the last longueurRejeu[q] samples (or since preparing, which is
+// then exact), with the filter designs of the time, cleaned every 32 samples as the running
+// banks are. Channel 1 is left alone in a mono call.
+void Moteur::rejouer(int q, int nc) noexcept
+{
+    for (auto& filtre : paquets.etats)
+        for (auto& valeur : filtre)
+            for (int s = 2 * q; s < 2 * q + 2; ++s)
+                for (int c = 0; c < nc; ++c)
+                    valeur[s][c] = 0.0;
+
+    bool enMarche[NB_PAIRES] = {};
+    enMarche[q] = true;
+    const Masques masques(paquets, nc, enMarche);
+    const std::int64_t fin = compteur;
+    const std::int64_t debut = fin > longueurRejeu[q] ? fin - longueurRejeu[q] : 0;
+    const std::int64_t nbDrives = static_cast<std::int64_t>(drivesConcus.size());
+    const std::int64_t masque = longueurHistoire - 1;
+    double drive = driveConcu;
+    for (std::int64_t bord = debut; bord < fin; bord += TRANCHE)
+    {
+        const double d = drivesConcus[static_cast<size_t>((bord / TRANCHE) % nbDrives)];
+        if (d != drive)
+        {
+            concevoirDrive(2 * q, d);
+            concevoirDrive(2 * q + 1, d);
+            drive = d;
+        }
+        for (std::int64_t t = bord; t < bord + TRANCHE; ++t)
+        {
+            const double* h = histoire.data() + (t & masque) * (NbHistoires * 2);
+            if (nc == 1)
+                rejouerEchantillons<true>(paquets, masques, q, h);
+            else
+                rejouerEchantillons<false>(paquets, masques, q, h);
+        }
+        nettoyerPaire(paquets, q);
+    }
+    if (drive != driveConcu)
+    {
+        concevoirDrive(2 * q, driveConcu);
+        concevoirDrive(2 * q + 1, driveConcu);
+    }
+}
+
+} // namespace saturateur
