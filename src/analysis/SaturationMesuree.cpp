@@ -17,6 +17,7 @@ double saturationMesuree(const tolvren::Passage& passage, double sampleRate, int
     const int canaux = passage.nbCanaux >= 2 ? 2 : 1;
 
     auto moteur = std::make_unique<Moteur>(); // large object: keep it off the worker's stack
+    moteur->mesureSeule = true;               // only the energies are read
     moteur->preparer(sampleRate, canaux, 4, 0);
 
     Reglages r;

@@ -192,6 +192,10 @@ public:
     // sample instead (the reference the tests compare with).
     static constexpr int NB_PAIRES = NB_STYLES / 2;
     bool bancsTousChauds = false;
+    // Measurement only (the measured saturation of the auto-setting): energieAjout and
+    // energieSec as ever, but the colour, tilt, loudness and mix stages that only shape the
+    // audio are skipped, and the audio handed to traiter is left as it was.
+    bool mesureSeule = false;
     bool paireEnMarche[NB_PAIRES] = {true, true, true}; // in the current slice
     bool paireChaude[NB_PAIRES] = {true, true, true};   // ran on every sample since reset or replay
     int longueurHistoire = 32;                          // H, a power of two

@@ -155,6 +155,8 @@ template <int nc> VELMORA_CLONES void Moteur::cheminHumide(int n) noexcept
             eSec += sL[c] * sL[c];
         }
 
+        if (mesureSeule)
+            continue;
         for (int c = 0; c < nc; ++c)
             ici[HCouleur * 2 + c] = m[c];
         double co[NB_STYLES][2];

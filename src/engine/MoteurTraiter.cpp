@@ -111,7 +111,8 @@ void Moteur::tranche(float* const* canauxAudio, int nbCanaux, int n, float* ajou
         cheminHumide<2>(n);
     else
         cheminHumide<1>(n);
-    sortie(canauxAudio, nbCanaux, n, ajoutSortie);
+    if (!mesureSeule)
+        sortie(canauxAudio, nbCanaux, n, ajoutSortie);
 
     for (int slot = 0; slot < 2; ++slot)
     {

@@ -51,8 +51,55 @@ TEST(RechercheDrive, BissectionSurCourbeMontante)
         EXPECT_EQ(r.drive, c.attendu) << c.solution;
         EXPECT_FALSE(r.driveMax);
         EXPECT_DOUBLE_EQ(r.saturation, -30.0 + 0.4 * (c.attendu - c.solution));
-        EXPECT_EQ(s.appels, 15); // S(100) twice, S(0), eleven midpoints, the final reading
+        // S(100) twice, S(0), up to eleven midpoints, the final reading.
+        EXPECT_LE(s.appels, 15);
     }
+}
+
+// The plain search: both ends, eleven halvings, the rounded midpoint (the reference the
+// early-stopping search must match whatever the curve).
+double driveParBissection(double cible, const std::function<double(double)>& s)
+{
+    const double s0 = s(0.0), s100 = s(100.0);
+    if (cible > s100)
+        return 100.0;
+    const bool montante = s0 <= s100;
+    if (montante ? s0 >= cible : cible >= s0)
+        return 0.0;
+    if (montante ? cible >= s100 : s100 >= cible)
+        return 100.0;
+    double lo = 0.0, hi = 100.0;
+    for (int i = 0; i < 11; ++i)
+    {
+        const double m = (lo + hi) / 2.0, v = s(m);
+        ((montante ? v < cible : !(v < cible)) ? lo : hi) = m;
+    }
+    return std::round((lo + hi)) / 2.0;
+}
+
+TEST(RechercheDrive, ArretAnticipeMemeReponse)
+{
+    const std::function<double(double)> courbes[] = {
+        [](double x) { return -60.0 + 0.5 * x; },
+        [](double x) { return -60.0 + 0.5 * x + 3.0 * std::sin(x / 2.3); },
+        [](double x) { return -45.0 + 30.0 * std::tanh((x - 40.0) / 9.0); },
+        [](double x) { return -10.0 - 0.4 * x; },
+        [](double x) { return x < 37.26 ? -40.0 : -20.0; },
+    };
+    int appels = 0, cas = 0;
+    for (const auto& courbe : courbes)
+        for (double cible = -58.0; cible < -9.0; cible += 0.37)
+        {
+            Compteur s{courbe};
+            const auto r = chercher(cible, s);
+            ASSERT_EQ(r.drive, driveParBissection(cible, courbe)) << cible;
+            ASSERT_EQ(r.saturation, courbe(r.drive));
+            ASSERT_LE(s.appels, 15);
+            appels += s.appels;
+            ++cas;
+        }
+    // Stopping once the rounding is settled saves readings on average.
+    EXPECT_LT(appels, 14 * cas);
 }
 
 TEST(RechercheDrive, DriveAuMaximum)

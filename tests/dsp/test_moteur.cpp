@@ -564,3 +564,26 @@ TEST(Moteur, BancsReveillesCommeToujoursChauds)
         EXPECT_EQ(m.styleCourant, 1);
     }
 }
+
+// The measured saturation runs the engine for its energies only: the same sums, bit for bit,
+// without the stages that only shape the audio, and the audio left untouched.
+TEST(Moteur, MesureSeuleMemesEnergies)
+{
+    const std::vector<float> g = bruit(9000, 0.6, 51), d = sinus(9000, 180.0, 0.5, 48000.0);
+    for (int style = 0; style < 6; ++style)
+        for (int canaux : {1, 2})
+        {
+            Reglages r = reglages(style, 30.0f + 10.0f * style);
+            r.coupeBas = 90.0f;
+            Moteur complet, mesure;
+            mesure.mesureSeule = true;
+            for (Moteur* m : {&complet, &mesure})
+                m->preparer(48000.0, canaux, 4, 0);
+            rendre(complet, g, canaux == 2 ? d : std::vector<float>{}, r, 4096);
+            const Rendu s = rendre(mesure, g, canaux == 2 ? d : std::vector<float>{}, r, 4096);
+            EXPECT_EQ(mesure.energieAjout, complet.energieAjout) << style << ' ' << canaux;
+            EXPECT_EQ(mesure.energieSec, complet.energieSec) << style << ' ' << canaux;
+            EXPECT_GT(mesure.energieAjout, 0.0);
+            EXPECT_EQ(s.g, g);
+        }
+}
