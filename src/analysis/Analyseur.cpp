@@ -271,11 +271,13 @@ void Analyseur::trameSpectre()
     for (int canal = 0; canal < canaux; ++canal)
     {
         const std::vector<float>& anneau = canal == 0 ? anneauMilieu : anneauCote;
-        for (int i = 0; i < N; ++i)
-        {
-            re[i] = static_cast<double>(fenetre[i]) * anneau[(indexSpectre + i) % N];
-            im[i] = 0.0;
-        }
+        // Oldest sample first: from the write index to the end of the ring, then its start.
+        const int avantTour = N - indexSpectre;
+        for (int i = 0; i < avantTour; ++i)
+            re[i] = static_cast<double>(fenetre[i]) * anneau[indexSpectre + i];
+        for (int i = avantTour; i < N; ++i)
+            re[i] = static_cast<double>(fenetre[i]) * anneau[i - avantTour];
+        std::fill(im.begin(), im.end(), 0.0);
         fft(re, im);
         std::vector<double>& puissance = canal == 0 ? puissanceMilieu : puissanceCote;
         for (int k = 0; k < N / 2; ++k)

@@ -1,4 +1,5 @@
 #include "Analyseur.h"
+#include "Vectoriel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,23 @@ double centile(const std::vector<double>& tries, double q)
     return tries[bas] + (tries[haut] - tries[bas]) * (pos - static_cast<double>(bas));
 }
 
+// One radix-2 group: (a, b) <- (a + w b, a - w b) with w = c + i s, for n pairs.
+VELMORA_CLONES
+void papillons(double* __restrict ar, double* __restrict ai, double* __restrict br,
+               double* __restrict bi, const double* __restrict c, const double* __restrict s,
+               size_t n) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double tr = br[i] * c[i] - bi[i] * s[i];
+        const double ti = br[i] * s[i] + bi[i] * c[i];
+        br[i] = ar[i] - tr;
+        bi[i] = ai[i] - ti;
+        ar[i] += tr;
+        ai[i] += ti;
+    }
+}
+
 constexpr double BANDES[6][2] = {{20.0, 60.0},    {60.0, 150.0},    {150.0, 400.0},
                                  {400.0, 2000.0}, {2000.0, 6000.0}, {6000.0, 14000.0}};
 
@@ -60,21 +78,12 @@ void Analyseur::fft(std::vector<double>& x, std::vector<double>& y) const
             std::swap(y[i], y[j]);
         }
     }
+    // Stage by stage, each group of butterflies along contiguous memory (the same operations
+    // on each pair as any other order, hence the same bits, in vector registers).
     for (size_t n = 1; n < taille; n *= 2)
-        for (size_t i = 0; i < n; ++i)
-        {
-            const double c = cosinus[n - 1 + i];
-            const double s = sinus[n - 1 + i];
-            for (size_t e = i; e < taille; e += 2 * n)
-            {
-                const double tr = x[e + n] * c - y[e + n] * s;
-                const double ti = x[e + n] * s + y[e + n] * c;
-                x[e + n] = x[e] - tr;
-                y[e + n] = y[e] - ti;
-                x[e] += tr;
-                y[e] += ti;
-            }
-        }
+        for (size_t e = 0; e < taille; e += 2 * n)
+            papillons(x.data() + e, y.data() + e, x.data() + e + n, y.data() + e + n,
+                      cosinus.data() + n - 1, sinus.data() + n - 1, n);
 }
 
 std::pair<double, std::vector<int>> Analyseur::gating(const std::vector<double>& blocs,
