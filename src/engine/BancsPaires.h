@@ -51,15 +51,17 @@ struct Masques
 // keep their state (a mono call must leave channel 1 alone). Without it every lane runs: a
 // style whose filter is off holds the identity there (b0 = 1, the rest 0, states 0), which
 // passes any finite x exactly.
-template <bool Masque>
-[[gnu::always_inline]] inline void biquadPaire(Moteur::Paquets& p, const Masques& m, int f, int q,
-                                               double* x) noexcept
-{
-    // x[0..3] are (channel 0, channel 1, channel 0, channel 1) of the input.
-    const int st = 2 * q;
 #if defined(__GNUC__)
-    typedef double V4 __attribute__((vector_size(32)));
-    typedef long long M4 __attribute__((vector_size(32)));
+typedef double V4 __attribute__((vector_size(32)));
+typedef long long M4 __attribute__((vector_size(32)));
+
+// The vector form: x and the result travel in a register. (Through memory, the next filter's
+// wide load of narrowly stored lanes would stall.)
+template <bool Masque>
+[[gnu::always_inline]] inline V4 biquadPaireV(Moteur::Paquets& p, const Masques& m, int f, int q,
+                                              V4 xv) noexcept
+{
+    const int st = 2 * q;
     auto lire = [](const void* a)
     {
         V4 v;
@@ -71,10 +73,6 @@ template <bool Masque>
         return reinterpret_cast<V4>((reinterpret_cast<M4>(oui) & masque) |
                                     (reinterpret_cast<M4>(non) & ~masque));
     };
-    M4 masque;
-    std::memcpy(&masque, &m.lanes[f][st][0], sizeof masque);
-    // Built from scalars: a wide load of narrow stores stalls.
-    const V4 xv = {x[0], x[1], x[2], x[3]};
     const V4 s0 = lire(&p.etats[f][0][st][0]), s1 = lire(&p.etats[f][1][st][0]);
     const V4 b0 = lire(&p.coefs[f][0][st][0]), b1 = lire(&p.coefs[f][1][st][0]),
              b2 = lire(&p.coefs[f][2][st][0]), a1 = lire(&p.coefs[f][3][st][0]),
@@ -84,19 +82,29 @@ template <bool Masque>
     const V4 n1 = b2 * xv - a2 * y;
     if (Masque)
     {
-        const V4 e0 = choisir(masque, n0, s0), e1 = choisir(masque, n1, s1),
-                 r = choisir(masque, y, xv);
+        M4 masque;
+        std::memcpy(&masque, &m.lanes[f][st][0], sizeof masque);
+        const V4 e0 = choisir(masque, n0, s0), e1 = choisir(masque, n1, s1);
         std::memcpy(&p.etats[f][0][st][0], &e0, sizeof e0);
         std::memcpy(&p.etats[f][1][st][0], &e1, sizeof e1);
-        std::memcpy(x, &r, sizeof r);
+        return choisir(masque, y, xv);
     }
-    else
-    {
-        std::memcpy(&p.etats[f][0][st][0], &n0, sizeof n0);
-        std::memcpy(&p.etats[f][1][st][0], &n1, sizeof n1);
-        std::memcpy(x, &y, sizeof y);
-    }
+    std::memcpy(&p.etats[f][0][st][0], &n0, sizeof n0);
+    std::memcpy(&p.etats[f][1][st][0], &n1, sizeof n1);
+    return y;
+}
+#endif
+
+template <bool Masque>
+[[gnu::always_inline]] inline void biquadPaire(Moteur::Paquets& p, const Masques& m, int f, int q,
+                                               double* x) noexcept
+{
+    // x[0..3] are (channel 0, channel 1, channel 0, channel 1) of the input.
+#if defined(__GNUC__)
+    const V4 y = biquadPaireV<Masque>(p, m, f, q, V4{x[0], x[1], x[2], x[3]});
+    std::memcpy(x, &y, sizeof y);
 #else
+    const int st = 2 * q;
     for (int l = 0; l < 4; ++l)
     {
         const int s = st + l / 2, c = l % 2;
@@ -119,15 +127,28 @@ template <bool Masque>
                                                const double* x,
                                                double (&out)[NB_STYLES][2]) noexcept
 {
+#if defined(__GNUC__)
+    const V4 entree = {x[0], x[1], x[0], x[1]};
     for (int q = 0; q < NB_PAIRES; ++q)
     {
-        alignas(32) double v[4] = {x[0], x[1], x[0], x[1]};
+        V4 v = entree;
+        if (f1 < BS::NbFiltres && m.paire[f1][q])
+            v = biquadPaireV<Masque>(p, m, f1, q, v);
+        if (f2 < BS::NbFiltres && m.paire[f2][q])
+            v = biquadPaireV<Masque>(p, m, f2, q, v);
+        std::memcpy(&out[2 * q][0], &v, sizeof v);
+    }
+#else
+    for (int q = 0; q < NB_PAIRES; ++q)
+    {
+        double v[4] = {x[0], x[1], x[0], x[1]};
         if (f1 < BS::NbFiltres && m.paire[f1][q])
             biquadPaire<Masque>(p, m, f1, q, v);
         if (f2 < BS::NbFiltres && m.paire[f2][q])
             biquadPaire<Masque>(p, m, f2, q, v);
         std::memcpy(&out[2 * q][0], v, sizeof v);
     }
+#endif
 }
 
 } // namespace saturateur::bancs

@@ -27,6 +27,7 @@ template <int nc> VELMORA_CLONES void Moteur::entree(float* const* canauxAudio, 
     const double coefsEnveloppe[2] = {coefRelache, coefAttaque};
     // The recursions run on locals for the slice, not through the object's memory.
     double i1[2] = {ic1[0], ic1[1]}, i2[2] = {ic2[0], ic2[1]}, niv[2] = {niveau[0], niveau[1]};
+    double niveaux[2][TRANCHE];
     float* lignesSec[2] = {retardSec[0].data(), retardSec[1].data()};
     float* lignesGrave[2] = {retardGrave[0].data(), retardGrave[1].data()};
     float* lignesReference[2] = {retardReference[0].data(), retardReference[1].data()};
@@ -77,7 +78,7 @@ template <int nc> VELMORA_CLONES void Moteur::entree(float* const* canauxAudio, 
             const double s2 = 2.0 * u * u;
             // Attack or release picked by index: a branch here would be mispredicted all the time.
             niv[c] += (s2 - niv[c]) * coefsEnveloppe[niv[c] < s2];
-            enveloppe[c][j] = static_cast<float>(std::sqrt(niv[c]));
+            niveaux[c][j] = niv[c];
         }
 
         if (++pos == latence)
@@ -89,6 +90,12 @@ template <int nc> VELMORA_CLONES void Moteur::entree(float* const* canauxAudio, 
         ic2[c] = i2[c];
         niveau[c] = niv[c];
     }
+    // Only Tube's bias follows the level (the peak of a sine of the same power); the roots
+    // run here, in vector registers, off the sample loop.
+    if (styleCourant == 1 || styleSortant == 1)
+        for (int c = 0; c < nc; ++c)
+            for (int j = 0; j < n; ++j)
+                enveloppe[c][j] = static_cast<float>(std::sqrt(niveaux[c][j]));
 }
 
 // De-emphasis, the added signal and its measurement, DC removal, low band, colour, tilt.
