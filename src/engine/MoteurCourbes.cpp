@@ -277,11 +277,59 @@ courbeEtalee(const float* __restrict entree, float* __restrict sortie, int n,
     }
 }
 
+// A slice where nothing glides or fades (drive gain and inverse the same throughout, weight
+// 1) and the constants hold per base sample: the same values as above without the
+// interpolations (g0 + 0 t is g0, 1 y is y), over the whole slice at once.
+template <bool Ajouter, int F, int S>
+[[gnu::always_inline]] inline void courbeStatique(const float* __restrict entree,
+                                                  float* __restrict sortie, int n,
+                                                  const EntreesCourbe& e) noexcept
+{
+    const float g = e.gains[0], h = e.inverses[0];
+    for (int i = 0; i < n; ++i)
+    {
+        const formes::Constantes c = {e.k[i], e.n1[i], e.n2[i], e.n3[i]};
+        const float* x = entree + i * F;
+        float* y = sortie + i * F;
+        for (int j = 0; j < F; ++j)
+        {
+            const float v = courbeDe<S>(x[j], g, h, c);
+            if (Ajouter)
+                y[j] += v;
+            else
+                y[j] = v;
+        }
+    }
+}
+
 template <bool Ajouter, int S>
 [[gnu::always_inline]] inline void courbeStyle(const float* entree, float* sortie, int n,
                                                int facteur, const EntreesCourbe& e,
                                                Moteur::Etalement& t) noexcept
 {
+    // Tube's bias glides within each base sample: never static.
+    bool statique = S != 1;
+    for (int i = 0; i < n && statique; ++i)
+        statique = e.poids[i] == 1.0f && e.gains[i + 1] == e.gains[0] &&
+                   e.inverses[i + 1] == e.inverses[0];
+    if constexpr (S != 1)
+        if (statique)
+        {
+            switch (facteur)
+            {
+            case 16:
+                courbeStatique<Ajouter, 16, S>(entree, sortie, n, e);
+                return;
+            case 8:
+                courbeStatique<Ajouter, 8, S>(entree, sortie, n, e);
+                return;
+            case 4:
+                courbeStatique<Ajouter, 4, S>(entree, sortie, n, e);
+                return;
+            default:
+                break;
+            }
+        }
     switch (facteur)
     {
     case 16:
