@@ -61,83 +61,59 @@ void Moteur::Etage::concevoir(int demiLongueur, double attenuationDb)
     for (int m = 0; m <= k; ++m)
         coefs[static_cast<size_t>(m)] = static_cast<float>(2.0 * h[static_cast<size_t>(2 * m)]);
 
-    lineaire.assign(static_cast<size_t>(2 * k + 2 + MAX_BLOC), 0.0f);
-    impairesLineaire.assign(static_cast<size_t>(k + 2 + MAX_BLOC), 0.0f);
     for (Etat& e : etats)
     {
-        e.montee.assign(static_cast<size_t>(4 * k + 4), 0.0f);
-        e.descente.assign(static_cast<size_t>(4 * k + 4), 0.0f);
-        e.impaires.assign(static_cast<size_t>(2 * k + 4), 0.0f);
-        e.posMontee = e.posDescente = e.posImpaire = 0;
+        e.montee.assign(static_cast<size_t>(2 * k + 1 + MAX_BLOC), 0.0f);
+        e.descente.assign(static_cast<size_t>(2 * k + 1 + MAX_BLOC), 0.0f);
+        e.impaires.assign(static_cast<size_t>(k + 1 + MAX_BLOC), 0.0f);
     }
 }
 
 void Moteur::Etage::remettreAZero() noexcept
 {
     for (Etat& e : etats)
-    {
-        for (float& v : e.montee)
-            v = 0.0f;
-        for (float& v : e.descente)
-            v = 0.0f;
-        for (float& v : e.impaires)
-            v = 0.0f;
-        e.posMontee = e.posDescente = e.posImpaire = 0;
-    }
+        for (auto* ligne : {&e.montee, &e.descente, &e.impaires})
+            for (float& v : *ligne)
+                v = 0.0f;
 }
 
 void Moteur::Etage::monterDirect(int canal, const float* entree, float* sortie, int n) noexcept
 {
-    Etat& e = etats[canal];
     const int L = 2 * k + 2;
-    float* b = e.montee.data();
+    float* w = etats[canal].montee.data();
     const float* c = coefs.data();
-    int p = e.posMontee;
     for (int i = 0; i < n; ++i)
     {
-        const float x = entree[i];
-        b[p] = x;
-        b[p + L] = x;
+        // The window: the last L inputs, oldest first.
+        w[L - 1] = entree[i];
         float somme = 0.0f;
         for (int m = 0; m <= k; ++m)
-            somme += c[m] * (b[p + L - m] + b[p + 1 + m]);
+            somme += c[m] * (w[L - 1 - m] + w[m]);
         sortie[2 * i] = somme;
-        sortie[2 * i + 1] = b[p + L - k];
-        if (++p == L)
-            p = 0;
+        sortie[2 * i + 1] = w[L - 1 - k];
+        std::memmove(w, w + 1, sizeof(float) * static_cast<size_t>(L - 1));
     }
-    e.posMontee = p;
 }
 
 void Moteur::Etage::descendreDirect(int canal, const float* entree, float* sortie, int n) noexcept
 {
-    Etat& e = etats[canal];
     const int L = 2 * k + 2;
     const int M = k + 2;
-    float* b = e.descente.data();
-    float* d = e.impaires.data();
+    float* b = etats[canal].descente.data();
+    float* d = etats[canal].impaires.data();
     const float* c = coefs.data();
-    int p = e.posDescente;
-    int q = e.posImpaire;
     for (int i = 0; i < n; ++i)
     {
-        const float paire = entree[2 * i];
-        const float impaire = entree[2 * i + 1];
-        b[p] = paire;
-        b[p + L] = paire;
+        b[L - 1] = entree[2 * i];
+        d[M - 1] = entree[2 * i + 1];
         float somme = 0.0f;
         for (int m = 0; m <= k; ++m)
-            somme += c[m] * (b[p + L - m] + b[p + 1 + m]);
-        sortie[i] = (somme + d[q + 1]) * 0.5f;
-        d[q] = impaire;
-        d[q + M] = impaire;
-        if (++p == L)
-            p = 0;
-        if (++q == M)
-            q = 0;
+            somme += c[m] * (b[L - 1 - m] + b[m]);
+        // With the odd input K + 1 steps back.
+        sortie[i] = (somme + d[0]) * 0.5f;
+        std::memmove(b, b + 1, sizeof(float) * static_cast<size_t>(L - 1));
+        std::memmove(d, d + 1, sizeof(float) * static_cast<size_t>(M - 1));
     }
-    e.posDescente = p;
-    e.posImpaire = q;
 }
 
 namespace
@@ -197,33 +173,6 @@ void sommesSymetriques(const float* w, const float* c, int k, float* s, int n) n
     }
 }
 
-// Copies the last `taille - 1` values of a double-written ring (write position p) oldest first.
-void historique(const float* anneau, int p, int taille, float* dest) noexcept
-{
-    std::memcpy(dest, anneau + p + 1, sizeof(float) * static_cast<size_t>(taille - 1));
-}
-
-// Writes the block's values into the ring as the sample-by-sample form would have, and
-// returns the new write position.
-int reecrire(float* anneau, int p, int taille, const float* valeurs, int n) noexcept
-{
-    const int debut = n > taille ? n - taille : 0;
-    int q = (p + debut) % taille;
-    for (int j = debut; j < n;)
-    {
-        // A run up to the end of the ring, written in both halves.
-        const int morceau = std::min(n - j, taille - q);
-        const size_t octets = sizeof(float) * static_cast<size_t>(morceau);
-        std::memcpy(anneau + q, valeurs + j, octets);
-        std::memcpy(anneau + q + taille, valeurs + j, octets);
-        j += morceau;
-        q += morceau;
-        if (q == taille)
-            q = 0;
-    }
-    return q;
-}
-
 VELMORA_CLONES
 void entrelacer(const float* __restrict paires, const float* __restrict impaires,
                 float* __restrict sortie, int n) noexcept
@@ -248,22 +197,24 @@ void desentrelacer(const float* __restrict entree, float* __restrict paires,
 
 } // namespace
 
-void Moteur::Etage::monter(int canal, const float* entree, float* sortie, int n) noexcept
+void Moteur::Etage::monterEnPlace(int canal, float* sortie, int n) noexcept
 {
     const int L = 2 * k + 2;
-    Etat& e = etats[canal];
-    float* __restrict w = lineaire.data();
+    float* w = etats[canal].montee.data();
+    float paires[MAX_BLOC];
+    sommesSymetriques(w, coefs.data(), k, paires, n);
+    entrelacer(paires, w + L - 1 - k, sortie, n);
+    // The last L - 1 inputs become the history.
+    std::memmove(w, w + n, sizeof(float) * static_cast<size_t>(L - 1));
+}
+
+void Moteur::Etage::monter(int canal, const float* entree, float* sortie, int n) noexcept
+{
     while (n > 0)
     {
         const int bloc = n < MAX_BLOC ? n : MAX_BLOC;
-        // After the write at p and the step, b[p .. p + L - 1] are the last L inputs; the
-        // window of the next input needs the last L - 1 of them.
-        historique(e.montee.data(), e.posMontee, L, w);
-        std::memcpy(w + L - 1, entree, sizeof(float) * static_cast<size_t>(bloc));
-        float paires[MAX_BLOC];
-        sommesSymetriques(w, coefs.data(), k, paires, bloc);
-        entrelacer(paires, w + L - 1 - k, sortie, bloc);
-        e.posMontee = reecrire(e.montee.data(), e.posMontee, L, entree, bloc);
+        std::memcpy(entreeMontee(canal), entree, sizeof(float) * static_cast<size_t>(bloc));
+        monterEnPlace(canal, sortie, bloc);
         entree += bloc;
         sortie += 2 * bloc;
         n -= bloc;
@@ -274,22 +225,19 @@ void Moteur::Etage::descendre(int canal, const float* entree, float* sortie, int
 {
     const int L = 2 * k + 2;
     const int M = k + 2;
-    Etat& e = etats[canal];
-    float* __restrict w = lineaire.data();
-    float* __restrict d = impairesLineaire.data();
+    float* __restrict w = etats[canal].descente.data();
+    float* __restrict d = etats[canal].impaires.data();
     while (n > 0)
     {
         const int bloc = n < MAX_BLOC ? n : MAX_BLOC;
-        historique(e.descente.data(), e.posDescente, L, w);
-        // The odd inputs K + 1 steps back: d[q + 1 .. q + K + 1] before this block's writes.
-        historique(e.impaires.data(), e.posImpaire, M, d);
         desentrelacer(entree, w + L - 1, d + M - 1, bloc);
         float paires[MAX_BLOC];
         sommesSymetriques(w, coefs.data(), k, paires, bloc);
+        // d[j]: the odd input K + 1 steps before this block's j-th.
         for (int j = 0; j < bloc; ++j)
             sortie[j] = (paires[j] + d[j]) * 0.5f;
-        e.posDescente = reecrire(e.descente.data(), e.posDescente, L, w + L - 1, bloc);
-        e.posImpaire = reecrire(e.impaires.data(), e.posImpaire, M, d + M - 1, bloc);
+        std::memmove(w, w + bloc, sizeof(float) * static_cast<size_t>(L - 1));
+        std::memmove(d, d + bloc, sizeof(float) * static_cast<size_t>(M - 1));
         entree += 2 * bloc;
         sortie += bloc;
         n -= bloc;

@@ -18,34 +18,36 @@ public:
     // One linear-phase half-band stage of the oversampling chain (2x up, 2x down).
     struct Etage
     {
+        // Most input samples one block call handles at once (longer calls are split).
+        static constexpr int MAX_BLOC = 512;
+
+        // Each delay line is a window: its history, oldest first, then room for one block, so
+        // that a block is filtered where it lands and only the history moves afterwards.
         struct Etat
         {
-            std::vector<float> montee;   // 4K + 4, double-written
-            std::vector<float> descente; // 4K + 4, double-written
-            std::vector<float> impaires; // 2K + 4, double-written
-            int posMontee = 0;
-            int posDescente = 0;
-            int posImpaire = 0;
+            std::vector<float> montee;   // 2K + 1 history + MAX_BLOC
+            std::vector<float> descente; // even inputs: 2K + 1 history + MAX_BLOC
+            std::vector<float> impaires; // odd inputs: K + 1 history + MAX_BLOC
         };
 
         int k = 0;                // half-length K: 4K + 3 taps at the doubled rate
         std::vector<float> coefs; // K + 1 distinct non-zero taps, times 2
         Etat etats[2];
 
-        // Most input samples one block call handles at once (longer calls are split).
-        static constexpr int MAX_BLOC = 512;
-        // Scratch for the block forms: the window history followed by the block, linear.
-        std::vector<float> lineaire, impairesLineaire;
-
         // Designs the Kaiser-windowed half-band and sizes and zeroes both states.
         void concevoir(int demiLongueur, double attenuationDb);
         void remettreAZero() noexcept;
-        // n samples in, 2n out. Several outputs at a time over a linear copy of the window:
-        // the same sums in the same order as monterDirect, hence the same bits and states.
+        // Where the up-sampler's next input block goes (at most MAX_BLOC samples), for the
+        // stage below to write its output straight into.
+        float* entreeMontee(int canal) noexcept { return etats[canal].montee.data() + 2 * k + 1; }
+        // n samples in (already at entreeMontee, n <= MAX_BLOC), 2n out.
+        void monterEnPlace(int canal, float* sortie, int n) noexcept;
+        // n samples in, 2n out. Several outputs at a time: the same sums in the same order as
+        // monterDirect, hence the same bits and states.
         void monter(int canal, const float* entree, float* sortie, int n) noexcept;
         // 2n samples in, n out; likewise equal to descendreDirect.
         void descendre(int canal, const float* entree, float* sortie, int n) noexcept;
-        // The sample-by-sample forms on the double-written delay lines.
+        // The sample-by-sample forms, the reference of the block forms.
         void monterDirect(int canal, const float* entree, float* sortie, int n) noexcept;
         void descendreDirect(int canal, const float* entree, float* sortie, int n) noexcept;
     };

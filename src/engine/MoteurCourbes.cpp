@@ -51,19 +51,24 @@ void Moteur::courbes(int canal, int n, bool fonduEnCours) noexcept
     constantes(1, styleCourant, canal, n);
 
     float* tampons[2] = {travail[0].data() + MARGE_HAUTE, travail[1].data() + MARGE_HAUTE};
-    int actuel = 0;
-    const float* source = entreeCourbe[canal];
+    // Up: each stage writes its output straight into the next one's window; the top stage
+    // into the first work buffer. Without stages, the curve reads the slice input.
+    float* haut = tampons[0];
     int longueur = n;
-    for (int i = 0; i < nbEtages; ++i)
+    if (nbEtages > 0)
     {
-        etages[static_cast<size_t>(i)].monter(canal, source, tampons[actuel], longueur);
-        source = tampons[actuel];
-        actuel ^= 1;
-        longueur *= 2;
+        std::memcpy(etages[0].entreeMontee(canal), entreeCourbe[canal],
+                    sizeof(float) * static_cast<size_t>(n));
+        for (int i = 0; i < nbEtages; ++i)
+        {
+            Etage& e = etages[static_cast<size_t>(i)];
+            float* vers =
+                i + 1 < nbEtages ? etages[static_cast<size_t>(i + 1)].entreeMontee(canal) : haut;
+            e.monterEnPlace(canal, vers, longueur);
+            longueur *= 2;
+        }
     }
-    // Without stages, the curve reads the slice input directly.
-    float* haut = nbEtages > 0 ? tampons[actuel ^ 1] : tampons[1];
-    if (nbEtages == 0)
+    else
         for (int j = 0; j < n; ++j)
             haut[j] = entreeCourbe[canal][j];
 

@@ -139,8 +139,9 @@ TEST(Etages, ReponseImpulsionnelleEtage0)
                                      : (i < 90 ? e.coefs[static_cast<size_t>(89 - i)] : 0.0f);
         EXPECT_EQ(y[2 * i], attendu) << i;
     }
-    EXPECT_EQ(e.etats[0].montee.size(), 180u);
-    EXPECT_EQ(e.etats[0].impaires.size(), 92u);
+    // Windows: 2K + 1 (odd inputs: K + 1) samples of history, then room for a block.
+    EXPECT_EQ(e.etats[0].montee.size(), 89u + Moteur::Etage::MAX_BLOC);
+    EXPECT_EQ(e.etats[0].impaires.size(), 45u + Moteur::Etage::MAX_BLOC);
 }
 
 // The design meets its stopband: above the half-band transition the response stays
@@ -198,12 +199,16 @@ TEST(Etages, FormesParBlocIdentiquesAuxFormesDirectes)
         EXPECT_EQ(c, d) << cas.k;
         for (int canal = 0; canal < 2; ++canal)
         {
-            EXPECT_EQ(bloc.etats[canal].montee, direct.etats[canal].montee);
-            EXPECT_EQ(bloc.etats[canal].descente, direct.etats[canal].descente);
-            EXPECT_EQ(bloc.etats[canal].impaires, direct.etats[canal].impaires);
-            EXPECT_EQ(bloc.etats[canal].posMontee, direct.etats[canal].posMontee);
-            EXPECT_EQ(bloc.etats[canal].posDescente, direct.etats[canal].posDescente);
-            EXPECT_EQ(bloc.etats[canal].posImpaire, direct.etats[canal].posImpaire);
+            // The histories (the rest of each window is scratch).
+            const size_t L = static_cast<size_t>(2 * cas.k + 1), M = static_cast<size_t>(cas.k + 1);
+            auto histoireDe = [](const std::vector<float>& v, size_t t)
+            { return std::vector<float>(v.begin(), v.begin() + static_cast<long>(t)); };
+            EXPECT_EQ(histoireDe(bloc.etats[canal].montee, L),
+                      histoireDe(direct.etats[canal].montee, L));
+            EXPECT_EQ(histoireDe(bloc.etats[canal].descente, L),
+                      histoireDe(direct.etats[canal].descente, L));
+            EXPECT_EQ(histoireDe(bloc.etats[canal].impaires, M),
+                      histoireDe(direct.etats[canal].impaires, M));
         }
     }
 }

@@ -239,9 +239,6 @@ TEST(Moteur, AppelMonoLaisseLeCanalDeux)
         EXPECT_EQ(a.montee, b.montee);
         EXPECT_EQ(a.descente, b.descente);
         EXPECT_EQ(a.impaires, b.impaires);
-        EXPECT_EQ(a.posMontee, b.posMontee);
-        EXPECT_EQ(a.posDescente, b.posDescente);
-        EXPECT_EQ(a.posImpaire, b.posImpaire);
     }
     for (int slot = 0; slot < 2; ++slot)
     {
