@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FormesCourbes.h"
 #include "Reglages.h"
 #include "Styles.h"
 
@@ -249,6 +250,11 @@ public:
 
 private:
     Etalement etalement;
+
+    // The curve constants of the last bias per slot and channel, and the style they are for
+    // (-1: none yet).
+    formes::Constantes dernieresConstantes[2][2];
+    int styleDernieresConstantes[2][2] = {{-1, -1}, {-1, -1}};
 
     // Per-sample values that need pow or exp are recomputed only when their inputs change.
     struct Memo

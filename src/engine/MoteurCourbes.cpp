@@ -119,22 +119,23 @@ void Moteur::constantes(int slot, int style, int canal, int n) noexcept
         }
         return;
     }
+    // The constants of the last k seen, kept across slices: a held bias needs no tanh or root
+    // at the start of each slice either.
+    formes::Constantes& dernieres = dernieresConstantes[slot][canal];
+    if (styleDernieresConstantes[slot][canal] != style)
+    {
+        dernieres = formes::constantesMoteur(style, biaisEch[slot][0]);
+        styleDernieresConstantes[slot][canal] = style;
+    }
     for (int i = 0; i < n; ++i)
     {
         const float k = biaisEch[slot][i];
-        if (i > 0 && k == ks[i - 1])
-        {
-            ks[i] = k;
-            n1[i] = n1[i - 1];
-            n2[i] = n2[i - 1];
-            n3[i] = n3[i - 1];
-            continue;
-        }
-        const formes::Constantes c = formes::constantesMoteur(style, k);
-        ks[i] = c.k;
-        n1[i] = c.n1;
-        n2[i] = c.n2;
-        n3[i] = c.n3;
+        if (!(k == dernieres.k))
+            dernieres = formes::constantesMoteur(style, k);
+        ks[i] = dernieres.k;
+        n1[i] = dernieres.n1;
+        n2[i] = dernieres.n2;
+        n3[i] = dernieres.n3;
     }
 }
 

@@ -233,6 +233,8 @@ void Moteur::reinitialiser() noexcept
         styleCache[slot] = -1;
     }
     memo = Memo{};
+    for (auto& slot : styleDernieresConstantes)
+        slot[0] = slot[1] = -1;
     premiereTranche = true;
     for (int q = 0; q < NB_PAIRES; ++q)
         paireEnMarche[q] = paireChaude[q] = true;

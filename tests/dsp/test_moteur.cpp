@@ -508,8 +508,10 @@ TEST(Moteur, AudioHostile)
 // starts from silence with older input left out. Drive glides and mono calls included.
 TEST(Moteur, BancsReveillesCommeToujoursChauds)
 {
-    for (const auto& [fs, canaux] : {std::pair{48000.0, 2}, std::pair{96000.0, 2}, {48000.0, 1}})
+    for (const auto& cas : {std::pair{48000.0, 2}, std::pair{96000.0, 2}, {48000.0, 1}})
     {
+        const double fs = cas.first;
+        const int canaux = cas.second;
         const size_t n = static_cast<size_t>(3.0 * fs);
         const std::vector<float> g = bruit(n, 0.5, 41), d = sinus(n, 70.0, 0.6, fs);
         Moteur reference, m;
