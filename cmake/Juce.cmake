@@ -4,17 +4,14 @@ find_package(JUCE 7.0.5 CONFIG REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(VELMORA_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
 
-file(GLOB VELMORA_CORE_SOURCES CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/src/processor/*.cpp
-    ${CMAKE_SOURCE_DIR}/src/network/*.cpp
-    ${CMAKE_SOURCE_DIR}/src/editor/*.cpp
-    ${CMAKE_SOURCE_DIR}/src/auto/controleur/*.cpp
-    ${CMAKE_SOURCE_DIR}/assets/*.cpp)
-# The plug-in entry point belongs to the plug-in target only.
-list(FILTER VELMORA_CORE_SOURCES EXCLUDE REGEX ".*/PointEntree\\.cpp$")
-
-add_library(velmora_core STATIC ${VELMORA_CORE_SOURCES})
+# The core: the framework's modules and the plug-in's JUCE-side code. Its sources are added by
+# the CMakeLists.txt of each folder (src/processor, src/network, src/editor,
+# src/auto/controleur, assets).
+add_library(velmora_core STATIC)
 target_include_directories(velmora_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
+# The framework's headers are system headers: a build prints our own warnings only. GCC and
+# clang drop a -I directory that is also given with -isystem.
+target_include_directories(velmora_core SYSTEM PUBLIC ${JUCE_MODULES_DIR})
 
 target_link_libraries(velmora_core
     PRIVATE
@@ -64,6 +61,12 @@ if(VELMORA_SANITISE STREQUAL "address" AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"
         PROPERTIES COMPILE_OPTIONS
         -fsanitize-ignorelist=${CMAKE_CURRENT_LIST_DIR}/sanitiser_framework.txt)
 endif()
+
+# The framework's own units (the module sources compiled into the core) build without
+# warnings of ours to print: GCC reports its inlined -Wdangling-pointer notes there even from
+# system headers.
+file(GLOB VELMORA_UNITES_CADRE ${JUCE_MODULES_DIR}/*/*.cpp ${JUCE_MODULES_DIR}/*/*.mm)
+set_property(SOURCE ${VELMORA_UNITES_CADRE} APPEND PROPERTY COMPILE_OPTIONS -w)
 
 # Re-export the modules' include paths and definitions (transitively evaluated) without
 # linking the module sources into every consumer.

@@ -4,9 +4,10 @@
 
 namespace decorclair
 {
-// The window's background picture, a 2040 x 1280 JPEG.
-extern const unsigned char donnees[];
-extern const int tailleDonnees;
+// The window's background picture, a 2040 x 1280 JPEG: assets/decor_clair.jpg, embedded at
+// build time by the framework's binary-data tool (its generated header stays inside the core).
+const void* donnees();
+int tailleDonnees();
 } // namespace decorclair
 
 namespace saturateur::traces

@@ -154,7 +154,7 @@ TEST(EditeurRendu, Logo)
 
 TEST(EditeurRendu, FondALEchelleDeLEcran)
 {
-    tolvren::decor::Fond fond(decorclair::donnees, decorclair::tailleDonnees);
+    tolvren::decor::Fond fond(decorclair::donnees(), decorclair::tailleDonnees());
     fond.placerPanneaux({{16, 56, 988, 240, 10}});
     {
         juce::Image image(juce::Image::ARGB, 2040, 1280, true);
@@ -202,7 +202,7 @@ TEST(EditeurRendu, FondIlliblePuisVide)
     }
     EXPECT_EQ(image.getPixelAt(50, 30), juce::Colour(0xff1a1a22));
 
-    tolvren::decor::Fond vide(decorclair::donnees, decorclair::tailleDonnees);
+    tolvren::decor::Fond vide(decorclair::donnees(), decorclair::tailleDonnees());
     juce::Graphics g(image);
     vide.dessiner(g, 0, 640);
     EXPECT_FALSE(vide.rendu.isValid());
