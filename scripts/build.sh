@@ -13,4 +13,5 @@ cibles=()
 for c in ${VELMORA_CIBLES:-}; do
     cibles+=(--target "$c")
 done
-cmake --build "$dossier" -j "$(nproc)" "${cibles[@]}"
+# Two jobs, as CONTRIBUTING.md asks: the machines have two cores, shared with others.
+cmake --build "$dossier" -j "${VELMORA_JOBS:-2}" "${cibles[@]}"
