@@ -28,10 +28,56 @@ struct Mesures
 
 const Mesures& mesures(bool grand)
 {
-    static const Mesures g{104,     44, 58, 126, 20,   15,   7,  20,  58 + 9, 58 + 16, 58 + 13, 11,
-                           58 + 20, 14, 60, 72,  3.6f, 3.2f, 21, 190, 24,     11.5f,   204};
-    static const Mesures p{54,      17, 24, 58, 16,   11,   4,  10, 24 + 5, 24 + 10, 24 + 8, 9,
-                           24 + 12, 8,  44, 36, 2.4f, 2.2f, 12, 95, 15,     10,      103};
+    static const Mesures g{
+        .cy = 104,
+        .rayon = 44,
+        .arc = 58,
+        .carre = 126,
+        .hauteurTitre = 20,
+        .tailleTitre = 15,
+        .epaisseurArc = 7,
+        .intervalles = 20,
+        .tickInterne = 58 + 9,
+        .tickMajeur = 58 + 16,
+        .tickMineur = 58 + 13,
+        .tailleBornes = 11,
+        .rayonBornes = 58 + 20,
+        .decalageBornes = 14,
+        .largeurBornes = 60,
+        .stries = 72,
+        .ombrePointeur = 3.6f,
+        .pointeur = 3.2f,
+        .tailleValeur = 21,
+        .centreValeur = 190,
+        .hauteurValeur = 24,
+        .tailleAide = 11.5f,
+        .hautAide = 204,
+    };
+    static const Mesures p{
+        .cy = 54,
+        .rayon = 17,
+        .arc = 24,
+        .carre = 58,
+        .hauteurTitre = 16,
+        .tailleTitre = 11,
+        .epaisseurArc = 4,
+        .intervalles = 10,
+        .tickInterne = 24 + 5,
+        .tickMajeur = 24 + 10,
+        .tickMineur = 24 + 8,
+        .tailleBornes = 9,
+        .rayonBornes = 24 + 12,
+        .decalageBornes = 8,
+        .largeurBornes = 44,
+        .stries = 36,
+        .ombrePointeur = 2.4f,
+        .pointeur = 2.2f,
+        .tailleValeur = 12,
+        .centreValeur = 95,
+        .hauteurValeur = 15,
+        .tailleAide = 10,
+        .hautAide = 103,
+    };
     return grand ? g : p;
 }
 
@@ -177,8 +223,9 @@ void VelmoraEditor::Bouton::paint(juce::Graphics& g)
     g.setColour(teinte(p.ombre));
     g.fillEllipse(juce::Rectangle<float>(2.15f * R, 2.15f * R).withCentre({cx, cy + 0.14f * R}));
 
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff323d38), cx - R, cy - R,
-                                           juce::Colour(0xff040605), cx + R, cy + R, false));
+    g.setGradientFill(juce::ColourGradient(teinte(saturateur::corpsBoutonHaut), cx - R, cy - R,
+                                           teinte(saturateur::corpsBoutonBas), cx + R, cy + R,
+                                           false));
     g.fillEllipse(cx - R, cy - R, 2.0f * R, 2.0f * R);
 
     for (int i = 0; i < m.stries; ++i)
@@ -193,9 +240,9 @@ void VelmoraEditor::Bouton::paint(juce::Graphics& g)
     const float c = 0.78f * R;
     g.setColour(juce::Colours::black.withAlpha((juce::uint8)0xb2));
     g.drawEllipse(cx - c, cy - c, 2.0f * c, 2.0f * c, 1.2f);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff3b4741), cx - 0.35f * c, cy - 0.45f * c,
-                                           juce::Colour(0xff0a0f0c), cx + 0.6f * c, cy + 0.7f * c,
-                                           true));
+    g.setGradientFill(juce::ColourGradient(teinte(saturateur::capuchonHaut), cx - 0.35f * c,
+                                           cy - 0.45f * c, teinte(saturateur::capuchonBas),
+                                           cx + 0.6f * c, cy + 0.7f * c, true));
     g.fillEllipse(cx - c, cy - c, 2.0f * c, 2.0f * c);
     g.setColour(juce::Colours::white.withAlpha((juce::uint8)0x14));
     g.fillEllipse(cx - 0.75f * c, cy - 0.7f * c, 0.9f * c, 0.5f * c);
@@ -208,7 +255,7 @@ void VelmoraEditor::Bouton::paint(juce::Graphics& g)
     }
     g.setColour(juce::Colours::black.withAlpha((juce::uint8)0x80));
     trait(g, debut.translated(0.8f, 0.8f), fin.translated(0.8f, 0.8f), m.ombrePointeur);
-    g.setColour(auRepos ? juce::Colour(0xfff0f6f3)
+    g.setColour(auRepos ? teinte(saturateur::pointeurAuRepos)
                         : lueur.interpolatedWith(juce::Colours::white, 0.45f));
     trait(g, debut, fin, m.pointeur);
 

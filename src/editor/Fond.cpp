@@ -1,5 +1,7 @@
 #include "editor/Fond.h"
 
+#include "editor/Palette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
@@ -43,7 +45,7 @@ void Fond::rendre(int pw, int ph, float echelle)
     juce::Image nouveau(juce::Image::ARGB, pw, ph, false);
     juce::Graphics g(nouveau);
     // Opaque underneath: the resampled picture's outermost pixels may be partly covered.
-    g.fillAll(juce::Colour(0xff1a1a22));
+    g.fillAll(teinte(saturateur::baseDecor));
     if (image.isValid() && image.getWidth() > 0 && image.getHeight() > 0)
     {
         const float iw = (float)image.getWidth(), ih = (float)image.getHeight();
@@ -55,7 +57,7 @@ void Fond::rendre(int pw, int ph, float echelle)
     }
 
     g.addTransform(juce::AffineTransform::scale(echelle));
-    const juce::DropShadow ombre(juce::Colour(0x6b000000), 20, {0, 6});
+    const juce::DropShadow ombre(teinte(saturateur::ombrePanneau), 20, {0, 6});
     for (const auto& p : panneaux)
     {
         juce::Path forme;

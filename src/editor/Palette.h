@@ -13,6 +13,16 @@ inline constexpr std::uint32_t accentFonce = 0xff17c45a;
 inline constexpr std::uint32_t accentVif = 0xff12a24a;
 inline constexpr std::uint32_t accentNuit = 0xff083019;
 inline constexpr std::uint32_t impaires = 0xffffc35a;
+
+// Materials that look the same in both palettes (ARGB): the knobs' dark metal, the pointer at
+// rest, the opaque base under the background picture and the panels' drop shadow.
+inline constexpr std::uint32_t corpsBoutonHaut = 0xff323d38;
+inline constexpr std::uint32_t corpsBoutonBas = 0xff040605;
+inline constexpr std::uint32_t capuchonHaut = 0xff3b4741;
+inline constexpr std::uint32_t capuchonBas = 0xff0a0f0c;
+inline constexpr std::uint32_t pointeurAuRepos = 0xfff0f6f3;
+inline constexpr std::uint32_t baseDecor = 0xff1a1a22;
+inline constexpr std::uint32_t ombrePanneau = 0x6b000000;
 } // namespace saturateur
 
 // The colours every editor component draws with (ARGB, alpha in the top byte), plus the

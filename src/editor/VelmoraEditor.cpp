@@ -66,7 +66,8 @@ VelmoraEditor::VelmoraEditor(VelmoraProcessor& p)
     : juce::AudioProcessorEditor(p), processeur(p), bulle(this, 500),
       suivi([this](bool sombre) { changerPalette(sombre); })
 {
-    decor = std::make_unique<tolvren::decor::Fond>(decorclair::donnees, decorclair::tailleDonnees);
+    decor =
+        std::make_unique<tolvren::decor::Fond>(decorclair::donnees(), decorclair::tailleDonnees());
     paletteActuelle = &CLAIR;
 
     ecran = std::make_unique<Ecran>(p);
@@ -140,8 +141,8 @@ void VelmoraEditor::changerPalette(bool)
 
 void VelmoraEditor::resized()
 {
-    const int W = getWidth(), H = getHeight();
-    juce::ignoreUnused(H);
+    // The window's height is fixed: only its width enters the layout.
+    const int W = getWidth();
     zoneTete = {16, 12, W - 32, 36};
     zoneEcran = {16, 56, W - 32, 240};
     zoneReglages = {16, 306, W - 32, 252};
