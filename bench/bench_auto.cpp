@@ -93,7 +93,11 @@ void unePasseMoteur(benchmark::State& etat)
 
 // Wall time is what the user waits for; CPU time counts both cores (the search measures the
 // likely next Drive on the second one).
-BENCHMARK(calculerAutoPireCas)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(calculerAutoPireCas)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK(analyseurSeul)->Unit(benchmark::kMillisecond);
 BENCHMARK(unePasseMoteur)->Unit(benchmark::kMillisecond);
 

@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* octets, size_t taille)
                   " differs from the saved " + std::to_string(va));
     }
     if (const auto encore = sauver(b); encore != blob)
-        echec("saving the reloaded state gives other bytes:\n" + std::string(static_cast<const char*>(blob.getData()) + 8, blob.getSize() - 8) +
-              "\n" + std::string(static_cast<const char*>(encore.getData()) + 8, encore.getSize() - 8));
+        echec("saving the reloaded state gives other bytes:\n" +
+              std::string(static_cast<const char*>(blob.getData()) + 8, blob.getSize() - 8) + "\n" +
+              std::string(static_cast<const char*>(encore.getData()) + 8, encore.getSize() - 8));
     return 0;
 }
