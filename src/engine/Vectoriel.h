@@ -5,7 +5,7 @@
 // processor runs. The engine is built without fused multiply-adds (-ffp-contract=off), so
 // every version gives the same bits. Elsewhere it is empty, and under ThreadSanitizer too: the
 // clones' resolver runs before that runtime is ready.
-#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__) && \
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__) &&         \
     !defined(__SANITIZE_THREAD__)
 #define VELMORA_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
