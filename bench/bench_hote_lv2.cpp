@@ -114,7 +114,7 @@ std::vector<std::vector<float>> bruitRose(size_t n, double fs)
 class Instance
 {
 public:
-    Instance(LilvWorld* monde, const LilvPlugin* greffon, double fs, Urids& urids) : urids(urids)
+    Instance(LilvWorld* monde, const LilvPlugin* greffon, double fs, Urids& tables) : urids(tables)
     {
         const int32_t bloc = BLOC;
         const LV2_URID entier = urids.id(LV2_ATOM__Int);

@@ -85,10 +85,10 @@ void Moteur::courbes(int canal, int n, bool fonduEnCours) noexcept
     for (int i = nbEtages - 1; i >= 0; --i)
     {
         longueur /= 2;
-        float* cible = i == 0 ? humide[canal] : autre;
-        etages[static_cast<size_t>(i)].descendre(canal, dessus, cible, longueur);
+        float* sortieEtage = i == 0 ? humide[canal] : autre;
+        etages[static_cast<size_t>(i)].descendre(canal, dessus, sortieEtage, longueur);
         autre = const_cast<float*>(dessus);
-        dessus = cible;
+        dessus = sortieEtage;
     }
     if (nbEtages == 0)
         for (int j = 0; j < n; ++j)
