@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace
 {
@@ -21,7 +22,7 @@ void nourrir(VelmoraProcessor& p, double& phase)
         for (int i = 0; i < 528; ++i)
         {
             const float v = 0.6f * (float)std::sin(phase);
-            phase += 2.0 * juce::MathConstants<double>::pi * 110.0 / 48000.0;
+            phase += 2.0 * std::numbers::pi * 110.0 / 48000.0;
             b.setSample(0, i, v);
             b.setSample(1, i, v);
         }

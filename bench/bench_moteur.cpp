@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -33,8 +34,8 @@ void traiterStereo(benchmark::State& etat)
     std::mt19937 alea(1);
     std::normal_distribution<float> bruit(0.0f, 0.05f);
     for (size_t i = 0; i < longueur; ++i)
-        source[i] = static_cast<float>(0.3 * std::sin(2.0 * M_PI * 110.0 * i / fs) +
-                                       0.15 * std::sin(2.0 * M_PI * 1870.0 * i / fs)) +
+        source[i] = static_cast<float>(0.3 * std::sin(2.0 * std::numbers::pi * 110.0 * i / fs) +
+                                       0.15 * std::sin(2.0 * std::numbers::pi * 1870.0 * i / fs)) +
                     bruit(alea);
     std::vector<float> g(static_cast<size_t>(bloc)), d(static_cast<size_t>(bloc)),
         ajout(static_cast<size_t>(bloc));

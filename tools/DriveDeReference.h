@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <vector>
 
 namespace reference
 {
 
 inline constexpr double FS = 48000.0;
-inline constexpr double PI = 3.14159265358979323846;
 
 inline void fft(std::vector<std::complex<double>>& a)
 {
@@ -30,7 +30,8 @@ inline void fft(std::vector<std::complex<double>>& a)
     }
     for (size_t len = 2; len <= n; len <<= 1)
     {
-        const std::complex<double> w = std::polar(1.0, -2.0 * PI / static_cast<double>(len));
+        const std::complex<double> w =
+            std::polar(1.0, -2.0 * std::numbers::pi / static_cast<double>(len));
         for (size_t i = 0; i < n; i += len)
         {
             std::complex<double> wk = 1.0;
@@ -57,7 +58,8 @@ inline std::vector<double> spectre(const std::vector<float>& x)
     {
         double w = 0.0;
         for (int k = 0; k < 7; ++k)
-            w += A[k] * std::cos(2.0 * PI * k * static_cast<double>(i) / static_cast<double>(n));
+            w += A[k] * std::cos(2.0 * std::numbers::pi * k * static_cast<double>(i) /
+                                 static_cast<double>(n));
         a[i] = w * x[i];
     }
     fft(a);
@@ -90,7 +92,8 @@ inline std::vector<float> rendre(int style, double drive, double f, double ampli
     const size_t avant = 24000; // settling: latency, DC filter and smoothing
     std::vector<float> x(avant + n);
     for (size_t i = 0; i < x.size(); ++i)
-        x[i] = static_cast<float>(amplitude * std::sin(2.0 * PI * f * static_cast<double>(i) / FS));
+        x[i] = static_cast<float>(
+            amplitude * std::sin(2.0 * std::numbers::pi * f * static_cast<double>(i) / FS));
     for (size_t debut = 0; debut < x.size(); debut += 512)
     {
         float* canaux[2] = {x.data() + debut, nullptr};

@@ -5,13 +5,13 @@
 #include "editor/Textes.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace
 {
 
-constexpr float PI = juce::MathConstants<float>::pi;
-constexpr float DEBUT = -0.75f * PI; // the sweep runs from -3pi/4 to +3pi/4
-constexpr float BALAYAGE = 1.5f * PI;
+constexpr float DEBUT = -0.75f * std::numbers::pi_v<float>; // the sweep runs from -3pi/4 to +3pi/4
+constexpr float BALAYAGE = 1.5f * std::numbers::pi_v<float>;
 
 // Geometry of the two sizes of knob.
 struct Mesures
@@ -114,7 +114,8 @@ VelmoraEditor::Bouton::Bouton(juce::AudioProcessorValueTreeState& etat, const ch
     setInterceptsMouseClicks(false, true);
     curseur.setSliderStyle(juce::Slider::RotaryVerticalDrag);
     curseur.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
-    curseur.setRotaryParameters(1.25f * PI, 2.75f * PI, true);
+    curseur.setRotaryParameters(1.25f * std::numbers::pi_v<float>,
+                                2.75f * std::numbers::pi_v<float>, true);
     curseur.setMouseDragSensitivity(grand ? 320 : 240);
     curseur.setLookAndFeel(&sansDessin());
     curseur.onValueChange = [this] { repaint(); };
@@ -230,7 +231,7 @@ void VelmoraEditor::Bouton::paint(juce::Graphics& g)
 
     for (int i = 0; i < m.stries; ++i)
     {
-        const float t = (float)i * 2.0f * PI / (float)m.stries;
+        const float t = (float)i * 2.0f * std::numbers::pi_v<float> / (float)m.stries;
         g.setColour(juce::Colours::white.withAlpha((juce::uint8)(i % 2 == 0 ? 0x1c : 0x08)));
         g.drawLine(
             juce::Line<float>(surCercle(cx, cy, 0.84f * R, t), surCercle(cx, cy, 0.985f * R, t)),

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 namespace
 {
@@ -60,9 +61,9 @@ bool affaisser(std::vector<float>& colonnes)
 
 VelmoraEditor::Ecran::Ecran(VelmoraProcessor& p) : processeur(p), tampon(2 * TAILLE, 0.0f)
 {
-    const float pi = juce::MathConstants<float>::pi;
     for (int i = 0; i < TAILLE; ++i)
-        fenetre[(size_t)i] = 0.5f - 0.5f * std::cos(2.0f * pi * (float)i / (float)(TAILLE - 1));
+        fenetre[(size_t)i] = 0.5f - 0.5f * std::cos(2.0f * std::numbers::pi_v<float> * (float)i /
+                                                    (float)(TAILLE - 1));
 }
 
 void VelmoraEditor::Ecran::resized()

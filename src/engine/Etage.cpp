@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace saturateur
 {
@@ -36,7 +37,6 @@ void Moteur::Etage::concevoir(int demiLongueur, double attenuationDb)
     const int centre = 2 * k + 1;
     const double beta = 0.1102 * (attenuationDb - 8.7);
     const double i0Beta = besselI0(beta);
-    const double pi = 3.14159265358979323846;
 
     std::vector<double> h(static_cast<size_t>(nbPrises), 0.0);
     h[static_cast<size_t>(centre)] = 0.5;
@@ -45,7 +45,7 @@ void Moteur::Etage::concevoir(int demiLongueur, double attenuationDb)
         if (j == centre || ((j - centre) % 2) == 0)
             continue;
         const double t = static_cast<double>(j - centre) / centre;
-        const double theta = (j - centre) * pi / 2.0;
+        const double theta = (j - centre) * std::numbers::pi / 2.0;
         const double fenetre = besselI0(beta * std::sqrt(std::fmax(0.0, 1.0 - t * t))) / i0Beta;
         h[static_cast<size_t>(j)] = (std::sin(theta) / theta) * 0.5 * fenetre;
     }

@@ -1,6 +1,7 @@
 #include "Moteur.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace saturateur
 {
@@ -8,15 +9,13 @@ namespace saturateur
 namespace
 {
 
-constexpr double PI = 3.14159265358979323846;
-
 // ITU-R BS.1770 K-weighting, designed for fs by the bilinear transform.
 void ponderationK(Biquad& plateau, Biquad& passeHaut, double fs)
 {
     {
         const double f0 = 1681.974450955533, vh = 1.5848647011308556, vb = 1.2587209302325617,
                      q = 0.7071752369554196;
-        const double K = std::tan(PI * f0 / fs);
+        const double K = std::tan(std::numbers::pi * f0 / fs);
         const double a0 = 1.0 + K / q + K * K;
         plateau = {(vh + vb * K / q + K * K) / a0, 2.0 * (K * K - vh) / a0,
                    (vh - vb * K / q + K * K) / a0, 2.0 * (K * K - 1.0) / a0,
@@ -24,7 +23,7 @@ void ponderationK(Biquad& plateau, Biquad& passeHaut, double fs)
     }
     {
         const double f0 = 38.13547087602444, q = 0.5003270373238773;
-        const double K = std::tan(PI * f0 / fs);
+        const double K = std::tan(std::numbers::pi * f0 / fs);
         const double a0 = 1.0 + K / q + K * K;
         passeHaut = {1.0, -2.0, 1.0, 2.0 * (K * K - 1.0) / a0, (1.0 - K / q + K * K) / a0};
     }
@@ -124,7 +123,7 @@ void Moteur::preparer(double frequenceEchantillonnage, int nbCanaux, int facteur
     }
     coefSonie = 1.0 - std::exp(-1.0 / (0.8 * fs));
     coefCorrection = 1.0 - std::exp(-1.0 / (0.15 * fs));
-    coefContinu = 1.0 - std::exp(-2.0 * PI * 3.0 / fs);
+    coefContinu = 1.0 - std::exp(-2.0 * std::numbers::pi * 3.0 / fs);
     coefAttaque = 1.0 - std::exp(-1.0 / (0.01 * fs));
     coefRelache = 1.0 - std::exp(-1.0 / (0.08 * fs));
 
@@ -132,7 +131,8 @@ void Moteur::preparer(double frequenceEchantillonnage, int nbCanaux, int facteur
 
     {
         const double f = std::fmin(0.42 * fs, 20000.0);
-        const double w = 2.0 * PI * f / fs, cw = std::cos(w), alpha = std::sin(w) / std::sqrt(2.0);
+        const double w = 2.0 * std::numbers::pi * f / fs, cw = std::cos(w),
+                     alpha = std::sin(w) / std::sqrt(2.0);
         const double b = (1.0 - cw) / (1.0 + alpha);
         passeBas.coefs = {b / 2.0, b, b / 2.0, -2.0 * cw / (1.0 + alpha),
                           (1.0 - alpha) / (1.0 + alpha)};

@@ -1,14 +1,13 @@
 #include "Moteur.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace saturateur
 {
 
 namespace
 {
-
-constexpr double PI = 3.14159265358979323846;
 
 double borne(double v, double bas, double haut)
 {
@@ -143,7 +142,7 @@ void Moteur::bordDeGrille() noexcept
     if (courant[Coupe] != coupeConcue)
     {
         const double f = std::fmin(0.45 * fs, 10.0 * std::exp2(courant[Coupe]));
-        const double g = std::tan(PI * f / fs);
+        const double g = std::tan(std::numbers::pi * f / fs);
         a1 = 1.0 / (1.0 + g * (g + amortissement));
         a2 = g * a1;
         a3 = g * a2;
@@ -155,7 +154,7 @@ void Moteur::bordDeGrille() noexcept
         tonConcu = courant[Ton];
         gainTon = std::pow(10.0, tonConcu * 0.06 / 20.0);
         const double f = std::fmin(0.45 * fs, 1000.0 * gainTon);
-        const double G = std::tan(PI * f / fs);
+        const double G = std::tan(std::numbers::pi * f / fs);
         coefTon = G / (1.0 + G);
     }
 
@@ -247,7 +246,7 @@ void Moteur::reglagesParEchantillon(int n) noexcept
 
         if (fondu < 1.0)
             fondu = std::fmin(1.0, fondu + pasFondu);
-        fonduEch[i] = fondu >= 1.0 ? 1.0 : 0.5 - 0.5 * std::cos(PI * fondu);
+        fonduEch[i] = fondu >= 1.0 ? 1.0 : 0.5 - 0.5 * std::cos(std::numbers::pi * fondu);
 
         const double drive = courant[Drive];
         const double c = courant[Caractere] / 100.0;

@@ -1,14 +1,13 @@
 #include "Styles.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace saturateur
 {
 
 namespace
 {
-
-constexpr double PI = 3.14159265358979323846;
 
 double phi(double u)
 {
@@ -80,7 +79,7 @@ Biquad normaliser(double b0, double b1, double b2, double a0, double a1, double 
 double omega(double f, double fs)
 {
     const double limite = 0.45 * fs;
-    return 2.0 * PI * (f < limite ? f : limite) / fs;
+    return 2.0 * std::numbers::pi * (f < limite ? f : limite) / fs;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Moteur.h"
 
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -14,8 +15,8 @@ inline std::vector<float> sinus(size_t n, double f, double amplitude, double fs)
 {
     std::vector<float> x(n);
     for (size_t i = 0; i < n; ++i)
-        x[i] =
-            static_cast<float>(amplitude * std::sin(2.0 * M_PI * f * static_cast<double>(i) / fs));
+        x[i] = static_cast<float>(
+            amplitude * std::sin(2.0 * std::numbers::pi * f * static_cast<double>(i) / fs));
     return x;
 }
 

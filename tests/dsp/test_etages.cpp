@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -155,13 +156,14 @@ TEST(Etages, AttenuationEnBandeCoupee)
         const std::vector<double> h = filtreComplet(e);
         const double n = static_cast<double>(h.size());
         // Kaiser's estimate of the transition width, in cycles per sample.
-        const double largeur = (cas.attenuation - 7.95) / (2.285 * (n - 1)) / (2.0 * M_PI);
+        const double largeur =
+            (cas.attenuation - 7.95) / (2.285 * (n - 1)) / (2.0 * std::numbers::pi);
         double pire = -400.0;
         for (double f = 0.25 + 0.55 * largeur; f <= 0.5; f += 0.0005)
         {
             std::complex<double> s = 0.0;
             for (size_t j = 0; j < h.size(); ++j)
-                s += h[j] * std::polar(1.0, -2.0 * M_PI * f * static_cast<double>(j));
+                s += h[j] * std::polar(1.0, -2.0 * std::numbers::pi * f * static_cast<double>(j));
             pire = std::max(pire, 20.0 * std::log10(std::abs(s)));
         }
         EXPECT_LT(pire, -std::min(cas.attenuation, 125.0) + 3.0) << cas.k;
@@ -169,7 +171,7 @@ TEST(Etages, AttenuationEnBandeCoupee)
         std::complex<double> s = 0.0;
         const double fp = 0.25 - 0.55 * largeur;
         for (size_t j = 0; j < h.size(); ++j)
-            s += h[j] * std::polar(1.0, -2.0 * M_PI * fp * static_cast<double>(j));
+            s += h[j] * std::polar(1.0, -2.0 * std::numbers::pi * fp * static_cast<double>(j));
         EXPECT_NEAR(20.0 * std::log10(std::abs(s)), 0.0, 1e-5) << cas.k;
     }
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numbers>
 
 using saturateur::Moteur;
 using saturateur::Reglages;
@@ -385,7 +386,7 @@ TEST(Moteur, GainAutomatique)
     // wave: the wet is far louder than the input, the correction stops at -6 dB.
     std::vector<float> bord(n);
     for (size_t i = 0; i < n; ++i)
-        bord[i] = 0.125f + 0.01f * std::sin(2.0 * M_PI * 100.0 * i / 48000.0);
+        bord[i] = 0.125f + 0.01f * std::sin(2.0 * std::numbers::pi * 100.0 * i / 48000.0);
     const Reglages bit = reglages(5, 100.0f, -100.0f);
     const double fort = 10.0 * std::log10(sonieK48(rendreAvec(false, bord, bit).first.g, 48000, n) /
                                           sonieK48(bord, 48000, n));

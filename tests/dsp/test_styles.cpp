@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <numbers>
 #include <random>
 
 using namespace saturateur;
@@ -234,7 +235,7 @@ namespace
 
 double gainDb(const Biquad& b, double f, double fs)
 {
-    const std::complex<double> z = std::polar(1.0, -2.0 * M_PI * f / fs);
+    const std::complex<double> z = std::polar(1.0, -2.0 * std::numbers::pi * f / fs);
     const std::complex<double> h =
         (b.b0 + b.b1 * z + b.b2 * z * z) / (1.0 + b.a1 * z + b.a2 * z * z);
     return 20.0 * std::log10(std::abs(h));

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <numbers>
 #include <random>
 #include <sstream>
 #include <sys/wait.h>
@@ -190,7 +191,8 @@ void signalEssai(std::vector<float> (&s)[2], int n)
             const double t = static_cast<double>(i) / FREQUENCE;
             const float rafale = (i / 6000) % 2 == 0 ? bruit(alea) : 0.0f;
             s[c][static_cast<size_t>(i)] =
-                static_cast<float>(0.4 * std::sin(2 * M_PI * (180.0 + 40 * c) * t)) + rafale;
+                static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * (180.0 + 40 * c) * t)) +
+                rafale;
         }
     }
 }

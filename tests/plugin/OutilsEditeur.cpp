@@ -1,6 +1,7 @@
 #include "OutilsEditeur.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace essai
 {
@@ -95,7 +96,7 @@ void jouer(VelmoraProcessor& p, double secondes, float amplitude, double hz, dou
         for (int i = 0; i < n; ++i)
         {
             const float v = amplitude * (float)std::sin(phase);
-            phase += 2.0 * juce::MathConstants<double>::pi * hz / fs;
+            phase += 2.0 * std::numbers::pi * hz / fs;
             b.setSample(0, i, v);
             b.setSample(1, i, v);
         }

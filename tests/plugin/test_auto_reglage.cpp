@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <numbers>
 
 namespace
 {
@@ -240,7 +241,7 @@ TEST(AutoReglage, DeboutEnBoutDansLeProcesseur)
         for (int i = 0; i < 512; ++i)
         {
             const float t = static_cast<float>(k * 512 + i) / 48000.0f;
-            const float v = 0.4f * std::sin(2.0f * 3.14159265f * 110.0f * t) +
+            const float v = 0.4f * std::sin(2.0f * std::numbers::pi_v<float> * 110.0f * t) +
                             0.05f * (alea.nextFloat() - 0.5f);
             b.setSample(0, i, v);
             b.setSample(1, i, v);

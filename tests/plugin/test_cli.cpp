@@ -4,6 +4,7 @@
 #include "processor/VelmoraProcessor.h"
 
 #include <gtest/gtest.h>
+#include <numbers>
 
 namespace
 {
@@ -19,9 +20,9 @@ juce::AudioBuffer<float> passage(int canaux, int longueur, double frequence)
         for (int c = 0; c < canaux; ++c)
         {
             const double t = i / frequence;
-            const float v = static_cast<float>(
-                0.4 * std::sin(2 * juce::MathConstants<double>::pi * (220.0 + 110 * c) * t) +
-                0.05 * (alea.nextFloat() - 0.5f));
+            const float v =
+                static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * (220.0 + 110 * c) * t) +
+                                   0.05 * (alea.nextFloat() - 0.5f));
             // Exactly representable at 24 bits, so the file holds what the test compares.
             b.setSample(c, i, std::round(v * 8388608.0f) / 8388608.0f);
         }

@@ -1,6 +1,7 @@
 #include "Fichiers.h"
 
 #include <gtest/gtest.h>
+#include <numbers>
 
 namespace
 {
@@ -15,9 +16,8 @@ juce::AudioBuffer<float> basse(double secondes, float a, int canaux = 2)
     for (int i = 0; i < n; ++i)
     {
         const double t = i / 48000.0;
-        const float v =
-            a * static_cast<float>(0.8 * std::sin(2 * juce::MathConstants<double>::pi * 55 * t) +
-                                   0.2 * std::sin(2 * juce::MathConstants<double>::pi * 110 * t));
+        const float v = a * static_cast<float>(0.8 * std::sin(2 * std::numbers::pi * 55 * t) +
+                                               0.2 * std::sin(2 * std::numbers::pi * 110 * t));
         for (int c = 0; c < canaux; ++c)
             b.setSample(c, i, v);
     }
@@ -33,9 +33,9 @@ TEST(CliAuto, AnalyseJson)
     const float a = std::pow(10.0f, -23.0f / 20.0f);
     for (int i = 0; i < n; ++i)
         for (int c = 0; c < 2; ++c)
-            b.setSample(c, i,
-                        a * static_cast<float>(std::sin(2 * juce::MathConstants<double>::pi *
-                                                        1000.0 * i / 48000.0)));
+            b.setSample(
+                c, i,
+                a * static_cast<float>(std::sin(2 * std::numbers::pi * 1000.0 * i / 48000.0)));
     essai::ecrireWav(d / "ebu.wav", b, 48000.0, 32);
     const auto r = executer({"analyse", (d / "ebu.wav").getFullPathName(), "--json"});
     ASSERT_EQ(r.code, 0) << r.sortie;

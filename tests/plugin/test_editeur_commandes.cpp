@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <numbers>
 #include <thread>
 
 namespace
@@ -119,7 +120,7 @@ TEST_F(Commandes, DoubleClicEtAltClicRemettentLeDefaut)
 TEST_F(Commandes, LeCadranEtLeRepos)
 {
     // Bipolar knobs rest at zero (the middle), the others at the start of the sweep.
-    const float debut = -0.75f * juce::MathConstants<float>::pi;
+    const float debut = -0.75f * std::numbers::pi_v<float>;
     EXPECT_TRUE(ed.ton->bipolaire());
     EXPECT_TRUE(ed.caractere->bipolaire());
     EXPECT_TRUE(ed.sortie->bipolaire());

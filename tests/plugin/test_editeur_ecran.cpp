@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace
 {
@@ -61,7 +62,7 @@ TEST_F(Ecran, HarmoniquesContreUneFFT)
         std::vector<float> x(1024, 0.0f);
         for (int i = 0; i < 512; ++i)
             x[(size_t)i] = (float)saturateur::courbe(
-                f, amplitude * std::sin(2.0 * juce::MathConstants<double>::pi * (i + 0.5) / 512));
+                f, amplitude * std::sin(2.0 * std::numbers::pi * (i + 0.5) / 512));
         fft.performFrequencyOnlyForwardTransform(x.data());
         const auto h = saturateur::analyserHarmoniques(f, amplitude);
         double somme = 0.0;

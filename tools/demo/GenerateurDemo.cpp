@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -13,7 +14,6 @@ namespace
 constexpr int FREQUENCE = 48000;
 constexpr double DUREE = 8.0;
 constexpr double TEMPO = 112.0;
-constexpr double PI = 3.14159265358979323846;
 
 double noteHz(int midi)
 {
@@ -56,7 +56,8 @@ int main(int argc, char** argv)
 
         // Kick on every beat: a falling sine with a short click.
         const double kick =
-            std::sin(2 * PI * (50.0 * dansTemps + 60.0 * (1 - std::exp(-dansTemps * 30)) / 30)) *
+            std::sin(2 * std::numbers::pi *
+                     (50.0 * dansTemps + 60.0 * (1 - std::exp(-dansTemps * 30)) / 30)) *
             std::exp(-dansTemps * 7.0);
         // Hi-hat on the off-beats: high-passed noise, short decay.
         const double demi = std::fmod(battement + 0.5, 1.0) * temps;
@@ -79,8 +80,10 @@ int main(int argc, char** argv)
         {
             phases[k][0] += noteHz(accord[k]) * 1.002 / FREQUENCE;
             phases[k][1] += noteHz(accord[k]) * 0.998 / FREQUENCE;
-            padG += std::sin(2 * PI * phases[k][0]) + 0.3 * std::sin(4 * PI * phases[k][0]);
-            padD += std::sin(2 * PI * phases[k][1]) + 0.3 * std::sin(4 * PI * phases[k][1]);
+            padG += std::sin(2 * std::numbers::pi * phases[k][0]) +
+                    0.3 * std::sin(4 * std::numbers::pi * phases[k][0]);
+            padD += std::sin(2 * std::numbers::pi * phases[k][1]) +
+                    0.3 * std::sin(4 * std::numbers::pi * phases[k][1]);
         }
         // About -1 dBFS at the loudest, so the demo never clips on its own.
         const double fondu = 0.85 * std::min(1.0, t / 0.05) * std::min(1.0, (DUREE - t) / 0.5);

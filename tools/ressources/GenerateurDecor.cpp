@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <numbers>
 
 namespace
 {
@@ -16,7 +17,6 @@ namespace
 constexpr int LARGEUR = 2040;
 constexpr int HAUTEUR = 1280;
 constexpr float QUALITE_JPEG = 0.72f;
-constexpr double PI = 3.14159265358979323846;
 
 void dessinerFond(juce::Graphics& g)
 {
@@ -60,7 +60,7 @@ juce::Path onde(double pousse, float amplitude)
     const double norme = std::tanh(pousse);
     for (int x = -8; x <= LARGEUR + 8; x += 2)
     {
-        const double phase = 2.0 * PI * periodes * x / LARGEUR;
+        const double phase = 2.0 * std::numbers::pi * periodes * x / LARGEUR;
         const double y = std::tanh(pousse * std::sin(phase)) / norme;
         const float py = HAUTEUR * 0.5f - amplitude * (float)y;
         if (x == -8)
