@@ -1,6 +1,6 @@
 #include "network/Decodage.h"
 
-#include "processor/Utf8Strict.h"
+#include "commun/Utf8Strict.h"
 
 #include <cmath>
 #include <cstring>

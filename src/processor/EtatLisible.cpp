@@ -1,5 +1,5 @@
 #include "processor/EtatLisible.h"
-#include "processor/Utf8Strict.h"
+#include "commun/Utf8Strict.h"
 
 #include <juce_core/juce_core.h>
 
