@@ -3,6 +3,7 @@
 #include "Analyseur.h"
 #include "FamilleDuNom.h"
 #include "MesureAnticipee.h"
+#include "PassageFini.h"
 #include "PisteDuSon.h"
 #include "Profils.h"
 #include "RechercheDrive.h"
@@ -41,17 +42,21 @@ std::pair<int, bool> choisirProfil(int famille, const tolvren::Mesures& m,
     return {profilDeFamille(static_cast<Famille>(famille)), true};
 }
 
-Analyse analyser(const tolvren::Passage& passage, double sampleRate, const std::string& nomPiste)
+Analyse analyser(const tolvren::Passage& source, double sampleRate, const std::string& nomPiste)
 {
     Analyse a;
     // Under half a second (truncated to whole samples) is refused; a rate that is not a number
     // refuses nothing rather than converting NaN to an integer.
     const double moitie = std::isfinite(sampleRate) ? std::trunc(0.5 * sampleRate) : 0.0;
-    if (passage.longueur < moitie)
+    if (source.longueur < moitie)
     {
         a.erreur = "je n'ai pas assez entendu : relance la lecture";
         return a;
     }
+
+    // Non-finite samples count as silence for the measurements and the Drive search alike.
+    const tolvren::PassageFini fini(source);
+    const tolvren::Passage& passage = fini.passage();
 
     tolvren::Mesures m;
     {

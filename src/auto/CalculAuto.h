@@ -31,7 +31,8 @@ std::pair<int, bool> choisirProfil(int famille, const tolvren::Mesures& m,
                                    const tolvren::Passage& passage, double sampleRate);
 
 // Classifies the passage and searches the Drive by running the engine over it (up to fifteen
-// passes). Auto-setting worker thread; allocation failures propagate.
+// passes); non-finite samples count as silence. Auto-setting worker thread; allocation failures
+// propagate.
 Analyse analyser(const tolvren::Passage& passage, double sampleRate, const std::string& nomPiste);
 
 // The eight settings and the French one-line summary of an analysis.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace
@@ -406,6 +407,29 @@ TEST(CalculAuto, PassageCalmeDriveAuMaximum)
     const auto r = saturateur::calculerAuto(e.passage(), FS, "Drum Bus");
     EXPECT_NE(r.message.find(" (Drive au maximum)"), std::string::npos) << r.message;
     EXPECT_EQ(r.valeursProposees[1].second, 100.0f);
+}
+
+// One bad sample from a host or a file must not move the result: NaN and infinities are read as
+// silence by the measurements and the Drive search alike.
+TEST(CalculAuto, EchantillonsNonFinisLusCommeSilence)
+{
+    const Enregistrement propre = essai::tons(FS, 2.0, {{220.0, 0.3}, {660.0, 0.1}});
+    Enregistrement abime = propre, zeros = propre;
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::pair<size_t, float> defauts[] = {
+        {1000, std::numeric_limits<float>::quiet_NaN()}, {50000, inf}, {70001, -inf}};
+    for (const auto& [i, v] : defauts)
+        for (size_t c = 0; c < 2; ++c)
+        {
+            abime.canaux[c][i + c] = v;
+            zeros.canaux[c][i + c] = 0.0f;
+        }
+    const Analyse a = saturateur::analyser(abime.passage(), FS, "Lead Vocal");
+    const Analyse z = saturateur::analyser(zeros.passage(), FS, "Lead Vocal");
+    EXPECT_FALSE(a.driveMax);
+    EXPECT_EQ(a.profil, z.profil);
+    EXPECT_EQ(a.drive, z.drive);
+    EXPECT_EQ(a.saturation, z.saturation);
 }
 
 } // namespace
