@@ -82,8 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* octets, size_t taille)
         else if (l[0] == "info")
         {
             const auto o = lireOptionsInfo(args);
-            if (!(o.frequence >= 1000.0 && o.frequence <= 1536000.0) ||
-                (o.canaux != 1 && o.canaux != 2))
+            if (!frequenceAcceptee(o.frequence) || (o.canaux != 1 && o.canaux != 2))
                 echec("info accepted rate " + std::to_string(o.frequence) + " channels " +
                       std::to_string(o.canaux));
         }

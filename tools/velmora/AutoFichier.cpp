@@ -5,25 +5,7 @@
 namespace velmora::cli
 {
 
-std::unique_ptr<juce::AudioFormatReader> ouvrir(const juce::File& f)
-{
-    if (!f.existsAsFile())
-        throw Erreur{"cannot read " + f.getFullPathName().toStdString()};
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> lecteur(formats.createReaderFor(f));
-    if (lecteur == nullptr)
-        throw Erreur{"unsupported or unreadable audio file " + f.getFullPathName().toStdString()};
-    if (lecteur->numChannels < 1 || lecteur->numChannels > 2)
-        throw Erreur{"only mono and stereo files are supported (" +
-                     std::to_string(lecteur->numChannels) + " channels)"};
-    if (!(lecteur->sampleRate >= 1.0) || !std::isfinite(lecteur->sampleRate))
-        throw Erreur{"invalid sample rate in " + f.getFullPathName().toStdString()};
-    return lecteur;
-}
-
-IssueAuto lancerAuto(VelmoraProcessor& p, juce::AudioFormatReader& lecteur,
-                     const std::string& nomPiste)
+IssueAuto lancerAuto(VelmoraProcessor& p, Entree& entree, const std::string& nomPiste)
 {
     using tolvren::autoreglage::Auto;
     auto& controleur = p.autoReglage;
@@ -45,16 +27,20 @@ IssueAuto lancerAuto(VelmoraProcessor& p, juce::AudioFormatReader& lecteur,
     controleur.lier(p.parametres);
     controleur.demarrer();
 
-    const int canaux = static_cast<int>(lecteur.numChannels);
-    juce::AudioBuffer<float> bloc(canaux, 512);
-    for (juce::int64 lus = 0; lus < lecteur.lengthInSamples && controleur.lireProgression() < 1.0f;
-         lus += 512)
+    constexpr int BLOC = 512;
+    juce::AudioBuffer<float> bloc(entree.canaux(), BLOC);
+    entree.recommencer();
+    bool fin = false;
+    while (!fin && controleur.lireProgression() < 1.0f)
     {
-        bloc.clear();
-        const int n = static_cast<int>(std::min<juce::int64>(512, lecteur.lengthInSamples - lus));
-        if (!lecteur.read(&bloc, 0, n, lus, true, canaux == 2))
-            throw Erreur{"read error"};
-        controleur.ecouter(bloc);
+        const int n = entree.lire(bloc, BLOC);
+        fin = n < BLOC;
+        if (n > 0)
+        {
+            // The controller hears whole host blocks: the last one ends with the file.
+            juce::AudioBuffer<float> vue(bloc.getArrayOfWritePointers(), bloc.getNumChannels(), n);
+            controleur.ecouter(vue);
+        }
     }
 
     // The controller finishes on its own timer, on this (message) thread.

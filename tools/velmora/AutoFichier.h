@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Entree.h"
+
 #include "processor/VelmoraProcessor.h"
 
 #include "auto/CalculAuto.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <optional>
 
@@ -19,13 +19,10 @@ struct IssueAuto
     std::optional<saturateur::Analyse> analyse;
 };
 
-// Plays the file into the processor's Auto controller in blocks of 512 (as a host would, while
-// the user clicked Auto), then lets the controller compute and apply its settings to the
-// processor's parameters. The processor must already be prepared at the file's rate.
-IssueAuto lancerAuto(VelmoraProcessor& p, juce::AudioFormatReader& lecteur,
-                     const std::string& nomPiste);
-
-// Opens an audio file or throws Erreur.
-std::unique_ptr<juce::AudioFormatReader> ouvrir(const juce::File& f);
+// Plays the file from its start into the processor's Auto controller in blocks of 512 (as a
+// host would, while the user clicked Auto), then lets the controller compute and apply its
+// settings to the processor's parameters. The processor must already be prepared at the file's
+// rate.
+IssueAuto lancerAuto(VelmoraProcessor& p, Entree& entree, const std::string& nomPiste);
 
 } // namespace velmora::cli

@@ -1,9 +1,11 @@
 #include "AutoFichier.h"
 #include "Commandes.h"
+#include "Entree.h"
 #include "Hote.h"
 #include "Options.h"
 
 #include "analysis/Analyseur.h"
+#include "analysis/PassageFini.h"
 #include "processor/Parametres.h"
 
 #include <iostream>
@@ -84,25 +86,34 @@ void afficher(const tolvren::Mesures& m)
               << "band stereo valid " << (m.stereoBandesValides ? "yes" : "no") << "\n";
 }
 
+void avertirDuManque(const Entree& entree, const char* suite)
+{
+    if (const auto manque = entree.manque(); !manque.empty())
+        std::cerr << "velmora: warning: " << manque << "; " << suite << "\n";
+}
+
 } // namespace
 
 int commandeAnalyse(const Arguments& args)
 {
     const auto o = lireOptionsAnalyse(args, false);
-    auto lecteur = ouvrir(o.entree);
-    const int canaux = static_cast<int>(lecteur->numChannels);
+    Entree entree(o.entree);
+    const int canaux = entree.canaux();
 
     tolvren::Analyseur analyseur;
-    analyseur.preparer(lecteur->sampleRate, canaux);
-    juce::AudioBuffer<float> bloc(canaux, 4096);
-    for (juce::int64 lus = 0; lus < lecteur->lengthInSamples; lus += 4096)
+    analyseur.preparer(entree.frequence(), canaux);
+    constexpr int BLOC = 4096;
+    juce::AudioBuffer<float> bloc(canaux, BLOC);
+    for (int n = BLOC; n == BLOC;)
     {
-        const int n = static_cast<int>(std::min<juce::int64>(4096, lecteur->lengthInSamples - lus));
-        if (!lecteur->read(&bloc, 0, n, lus, true, canaux == 2))
-            throw Erreur{"read error in " + o.entree.getFullPathName().toStdString()};
+        n = entree.lire(bloc, BLOC);
+        // As for Auto: a non-finite sample is measured as silence.
+        for (int c = 0; c < canaux; ++c)
+            tolvren::remplacerNonFinis(bloc.getWritePointer(c), n);
         analyseur.ajouter(bloc.getReadPointer(0), canaux == 2 ? bloc.getReadPointer(1) : nullptr,
                           n);
     }
+    avertirDuManque(entree, "only those were analysed");
     const auto m = analyseur.mesures();
     if (o.json)
         std::cout << juce::JSON::toString(enJson(m), true) << "\n";
@@ -114,10 +125,11 @@ int commandeAnalyse(const Arguments& args)
 int commandeAuto(const Arguments& args)
 {
     const auto o = lireOptionsAnalyse(args, true);
-    auto lecteur = ouvrir(o.entree);
+    Entree entree(o.entree);
     VelmoraProcessor p(VelmoraProcessor::Lien::Aucun);
-    preparer(p, lecteur->sampleRate, static_cast<int>(lecteur->numChannels), 512);
-    const auto issue = lancerAuto(p, *lecteur, o.nomPiste);
+    preparer(p, entree.frequence(), entree.canaux(), 512);
+    const auto issue = lancerAuto(p, entree, o.nomPiste);
+    avertirDuManque(entree, "Auto heard only those");
 
     if (o.json)
     {

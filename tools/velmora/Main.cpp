@@ -1,25 +1,33 @@
 #include "Commandes.h"
 #include "Options.h"
+#include "Signaux.h"
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <iostream>
 
 namespace
 {
-const char* const USAGE =
+const std::string USAGE =
     "usage: velmora render IN OUT [--block N] [--float] [--state FILE] [--save-state FILE]\n"
     "                             [--style S] [--drive D] [--tone T] [--character C]\n"
     "                             [--low-cut HZ] [--mix M] [--output DB] [--auto-gain on|off]\n"
     "                             [--auto [--track-name NAME]]\n"
     "       velmora analyse IN [--json]\n"
     "       velmora auto IN [--track-name NAME] [--json]\n"
-    "       velmora info [--rate R] [--channels C] [--json]\n";
+    "       velmora info [--rate R] [--channels C] [--json]\n"
+    "IN: WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo, " +
+    velmora::cli::plageDesFrequences() + ". OUT: WAV, 24-bit or 32-bit float.\n";
 }
 
 int main(int argc, char** argv)
 {
     using namespace velmora::cli;
+    // Before any thread starts, so that every thread inherits it: a file-size limit then shows
+    // as a write error, which removes the temporary file, instead of ending the tool.
+    std::signal(SIGXFSZ, SIG_IGN);
+    installerSignaux();
     if (argc < 2)
     {
         std::cerr << USAGE;

@@ -18,6 +18,18 @@ struct Erreur
     std::string message;
 };
 
+// The sample rates every command takes, Hz: a file or --rate outside them is refused.
+inline constexpr double FREQUENCE_MIN = 8000.0;
+inline constexpr double FREQUENCE_MAX = 768000.0;
+
+inline bool frequenceAcceptee(double f)
+{
+    return f >= FREQUENCE_MIN && f <= FREQUENCE_MAX; // false for NaN
+}
+
+// "8000 to 768000 Hz", for messages and the usage text.
+std::string plageDesFrequences();
+
 // What `render` was asked to do. Paths are resolved against the working directory; nothing is
 // opened yet.
 struct OptionsRendu

@@ -5,6 +5,13 @@
 
 namespace velmora::cli
 {
+
+std::string plageDesFrequences()
+{
+    return std::to_string(static_cast<int>(FREQUENCE_MIN)) + " to " +
+           std::to_string(static_cast<int>(FREQUENCE_MAX)) + " Hz";
+}
+
 namespace
 {
 juce::File fichier(const std::string& chemin)
@@ -93,11 +100,13 @@ OptionsInfo lireOptionsInfo(const Arguments& args)
             const auto v = suivant();
             // Characters first: the framework's number reader overflows an int on a long
             // exponent, so it only ever sees digits and points.
+            const auto refus = Erreur{"invalid sample rate '" + v + "' (the tool takes " +
+                                      plageDesFrequences() + ")"};
             if (!juce::String(v).containsOnly("0123456789."))
-                throw Erreur{"invalid sample rate '" + v + "'"};
+                throw refus;
             o.frequence = juce::String(v).getDoubleValue();
-            if (!(o.frequence >= 1000.0 && o.frequence <= 1536000.0))
-                throw Erreur{"invalid sample rate '" + v + "'"};
+            if (!frequenceAcceptee(o.frequence))
+                throw refus;
         }
         else if (a == "--channels")
         {

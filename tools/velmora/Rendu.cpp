@@ -1,10 +1,15 @@
 #include "AutoFichier.h"
 #include "Commandes.h"
+#include "Entree.h"
+#include "FichierEtat.h"
+#include "FichierSortie.h"
 #include "Hote.h"
+#include "MemeFichier.h"
 #include "Options.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
 #include <iostream>
 #include <unistd.h>
 
@@ -13,20 +18,34 @@ namespace velmora::cli
 namespace
 {
 
-void appliquerEtat(VelmoraProcessor& p, const OptionsRendu& o, juce::AudioFormatReader& lecteur)
+// Refuses any command line that would write over one of its own files.
+void verifierChemins(const OptionsRendu& o)
+{
+    const bool etat = o.etat != juce::File(), sauve = o.etatSauve != juce::File();
+    if (memeFichier(o.entree, o.sortie))
+        throw Erreur{"OUT must not be IN"};
+    if (etat && memeFichier(o.etat, o.sortie))
+        throw Erreur{"OUT must not be the --state file"};
+    if (sauve && memeFichier(o.etatSauve, o.entree))
+        throw Erreur{"--save-state must not name IN"};
+    if (sauve && memeFichier(o.etatSauve, o.sortie))
+        throw Erreur{"--save-state must not name OUT"};
+    if (sauve && etat && memeFichier(o.etatSauve, o.etat))
+        throw Erreur{"--save-state must not name the --state file"};
+}
+
+void appliquerEtat(VelmoraProcessor& p, const OptionsRendu& o, Entree& entree)
 {
     if (o.etat != juce::File())
     {
-        juce::MemoryBlock blob;
-        if (!o.etat.existsAsFile() || !o.etat.loadFileAsData(blob))
-            throw Erreur{"cannot read state file " + o.etat.getFullPathName().toStdString()};
+        const auto blob = lireEtat(o.etat);
         p.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
     }
     for (const auto& [nom, texte] : o.reglages)
     {
         if (nom == "auto")
         {
-            const auto issue = lancerAuto(p, lecteur, o.nomPiste);
+            const auto issue = lancerAuto(p, entree, o.nomPiste);
             if (issue.erreur.isNotEmpty())
                 throw Erreur{issue.texte.toStdString()};
             std::cerr << issue.texte << "\n";
@@ -38,8 +57,7 @@ void appliquerEtat(VelmoraProcessor& p, const OptionsRendu& o, juce::AudioFormat
     {
         juce::MemoryBlock blob;
         p.getStateInformation(blob);
-        if (!o.etatSauve.replaceWithData(blob.getData(), blob.getSize()))
-            throw Erreur{"cannot write state file " + o.etatSauve.getFullPathName().toStdString()};
+        ecrireEtat(o.etatSauve, blob);
     }
 }
 
@@ -59,7 +77,7 @@ public:
     {
         if (!actif)
             return;
-        const int pourcent = static_cast<int>(100 * fait / total);
+        const int pourcent = static_cast<int>(std::min<juce::int64>(100, 100 * fait / total));
         if (pourcent == dernier)
             return;
         dernier = pourcent;
@@ -75,76 +93,113 @@ private:
     int dernier = -1;
 };
 
+// What a fixed-point file cannot hold: samples beyond full scale, which the writer clips.
+struct Ecretage
+{
+    juce::int64 ecretes = 0;
+    float crete = 0.0f;
+
+    void compter(const juce::AudioBuffer<float>& b, int debut, int n)
+    {
+        for (int c = 0; c < b.getNumChannels(); ++c)
+        {
+            const float* x = b.getReadPointer(c, debut);
+            for (int i = 0; i < n; ++i)
+            {
+                const float a = std::abs(x[i]);
+                ecretes += a > 1.0f ? 1 : 0;
+                crete = std::max(crete, a);
+            }
+        }
+    }
+};
+
+juce::String enDecibels(float gain)
+{
+    const float db = juce::Decibels::gainToDecibels(gain);
+    return juce::String(db > 0.0f ? "+" : "") + juce::String(db, 2);
+}
+
 } // namespace
 
 int commandeRendu(const Arguments& args)
 {
     const auto o = lireOptionsRendu(args);
+    verifierChemins(o);
 
-    if (o.entree == o.sortie || o.entree.getLinkedTarget() == o.sortie.getLinkedTarget())
-        throw Erreur{"OUT must not be IN"};
-
-    auto lecteur = ouvrir(o.entree);
-    const int canaux = static_cast<int>(lecteur->numChannels);
-    const double frequence = lecteur->sampleRate;
+    Entree entree(o.entree);
+    const int canaux = entree.canaux();
+    const double frequence = entree.frequence();
 
     VelmoraProcessor p(VelmoraProcessor::Lien::Aucun);
     preparer(p, frequence, canaux, o.bloc);
-    appliquerEtat(p, o, *lecteur);
+    appliquerEtat(p, o, entree);
+    entree.recommencer();
     const int latence = p.getLatencySamples();
 
-    if (!o.sortie.getParentDirectory().isDirectory())
-        throw Erreur{"cannot write " + o.sortie.getFullPathName().toStdString()};
-    // Written beside OUT and renamed at the end: a failed render leaves no partial file.
-    juce::TemporaryFile temporaire(o.sortie);
+    FichierSortie sortie(o.sortie, "OUT");
     std::unique_ptr<juce::AudioFormatWriter> ecrivain;
     {
-        auto flux = temporaire.getFile().createOutputStream();
-        if (flux == nullptr || flux->failedToOpen())
-            throw Erreur{"cannot write " + o.sortie.getFullPathName().toStdString()};
+        auto flux = sortie.flux();
         juce::WavAudioFormat wav;
         // On success the writer owns the stream.
         ecrivain.reset(wav.createWriterFor(flux.get(), frequence, static_cast<unsigned>(canaux),
                                            o.flottant ? 32 : 24, {}, 0));
-        if (ecrivain != nullptr)
-            flux.release();
-        else
+        if (ecrivain == nullptr)
             throw Erreur{"cannot write a WAV file at this rate and channel count"};
+        flux.release();
     }
 
-    const juce::int64 longueur = lecteur->lengthInSamples;
     juce::AudioBuffer<float> bloc(canaux, o.bloc);
     juce::MidiBuffer midi;
-    Progression progression(longueur);
+    Ecretage ecretage;
     juce::int64 lus = 0, ecrits = 0, aJeter = latence;
+    bool finEntree = false;
+    auto progression = std::make_unique<Progression>(entree.promis());
 
-    // The input is followed by `latence` samples of silence so the tail comes out; the first
-    // `latence` output samples are dropped, which lines OUT up with IN sample for sample.
-    while (ecrits < longueur)
+    // The input is followed by silence until its last frame has come out; the first `latence`
+    // output frames are dropped, which lines OUT up with IN frame for frame. Where the input
+    // ends is only known once reading meets it.
+    while (!finEntree || ecrits < lus)
     {
         const int m = o.bloc;
-        bloc.clear();
-        const int aLire = static_cast<int>(std::clamp<juce::int64>(longueur - lus, 0, m));
-        if (aLire > 0 && !lecteur->read(&bloc, 0, aLire, lus, true, canaux == 2))
-            throw Erreur{"read error in " + o.entree.getFullPathName().toStdString()};
-        lus += aLire;
+        if (finEntree)
+            bloc.clear();
+        else
+        {
+            const int n = entree.lire(bloc, m);
+            lus += n;
+            finEntree = n < m;
+        }
         p.processBlock(bloc, midi);
 
         const int debut = static_cast<int>(std::min<juce::int64>(aJeter, m));
         aJeter -= debut;
-        const int utiles = static_cast<int>(std::min<juce::int64>(m - debut, longueur - ecrits));
+        const int utiles = static_cast<int>(std::min<juce::int64>(m - debut, lus - ecrits));
         if (utiles > 0)
         {
+            if (!o.flottant)
+                ecretage.compter(bloc, debut, utiles);
             if (!ecrivain->writeFromAudioSampleBuffer(bloc, debut, utiles))
-                throw Erreur{"write error on " + o.sortie.getFullPathName().toStdString()};
+            {
+                sortie.verifier();
+                throw Erreur{"write error on OUT " + o.sortie.getFullPathName().toStdString()};
+            }
             ecrits += utiles;
         }
-        progression.avancer(ecrits);
+        progression->avancer(ecrits);
     }
+    progression.reset();
 
-    ecrivain.reset();
-    if (!temporaire.overwriteTargetFileWithTemporary())
-        throw Erreur{"cannot write " + o.sortie.getFullPathName().toStdString()};
+    ecrivain.reset(); // completes the header
+    sortie.terminer();
+
+    if (const auto manque = entree.manque(); !manque.empty())
+        std::cerr << "velmora: warning: " << manque << "; OUT holds those " << lus << " frames\n";
+    if (ecretage.ecretes > 0)
+        std::cerr << "velmora: warning: " << ecretage.ecretes
+                  << " samples clipped in the 24-bit OUT (peak " << enDecibels(ecretage.crete)
+                  << " dBFS); --float keeps them\n";
     return 0;
 }
 

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "FluxSurveille.h"
+#include "PagesOgg.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace velmora::cli
+{
+
+// An audio input, checked when opened (one or two channels, a supported rate, samples the
+// reader takes faithfully, at least one frame) and read from its start in blocks. Reading stops
+// at the real end of the data, which may come before the end the header promises: a header that
+// lies never makes the tool read, analyse or write frames the file does not hold.
+class Entree
+{
+public:
+    // A file, with the formats its extension names. Throws Erreur.
+    explicit Entree(const juce::File& fichier);
+    // Any stream, with every format the tool reads; nom names it in messages. Throws Erreur.
+    Entree(std::unique_ptr<juce::InputStream> source, const juce::String& nom);
+
+    // Reads the next frames, up to n (n at most the buffer's length), into the buffer's first
+    // channels and clears the rest of those n frames. Returns the frames read, less than n only
+    // at the end. Throws Erreur when the file reports an error.
+    int lire(juce::AudioBuffer<float>& bloc, int n);
+    // Back to the first frame.
+    void recommencer();
+
+    int canaux() const { return static_cast<int>(lecteur->numChannels); }
+    double frequence() const { return lecteur->sampleRate; }
+    // Frames the header promises (0 when it does not say).
+    juce::int64 promis() const { return promesse; }
+    // Bytes per frame for formats read straight from the file's bytes (WAV, AIFF), else 0.
+    int octetsParTrame() const { return octets; }
+    // Once reading has met the end: the warning when the file held fewer frames than its header
+    // promised, e.g. "in.wav: the header promises 96000 frames but the file holds 32000", or
+    // was cut short; empty otherwise.
+    std::string manque() const;
+
+private:
+    void ouvrir(std::unique_ptr<juce::InputStream> source,
+                const juce::OwnedArray<juce::AudioFormat>& formats);
+    void verifier();
+
+    juce::String nom;
+    std::unique_ptr<juce::AudioFormatReader> lecteur;
+    FluxSurveille* surveille = nullptr; // owned by lecteur
+    std::optional<PagesOgg> pagesOgg;
+    juce::int64 promesse = 0;
+    juce::int64 limite = 0; // where reading stops: the promise, or the real end once met
+    juce::int64 position = 0;
+    bool finAtteinte = false;
+    int octets = 0;
+};
+
+} // namespace velmora::cli

@@ -1,0 +1,83 @@
+#include "PagesOgg.h"
+
+#include <array>
+#include <cstdint>
+
+namespace velmora::cli
+{
+namespace
+{
+constexpr int EN_TETE = 27; // "OggS", version, type, granule, serial, sequence, CRC, segments
+// A Vorbis packet decodes to at most half of the largest block, 8192 samples.
+constexpr juce::int64 TRAMES_MAX_PAR_PAQUET = 4096;
+constexpr juce::int64 SANS_GRANULE = -1; // a page on which no packet ends
+
+std::uint64_t petitBout(const unsigned char* o, int n)
+{
+    std::uint64_t v = 0;
+    for (int i = n; --i >= 0;)
+        v = (v << 8) | o[i];
+    return v;
+}
+} // namespace
+
+std::optional<PagesOgg> lirePagesOgg(juce::InputStream& flux)
+{
+    const juce::int64 debut = flux.getPosition(), total = flux.getTotalLength();
+    std::optional<PagesOgg> pages;
+    std::uint64_t serie = 0;
+    juce::int64 position = debut, paquetsSansGranule = 0;
+    std::array<unsigned char, EN_TETE> t{};
+    std::array<unsigned char, 255> segments{};
+
+    while (position < total)
+    {
+        flux.setPosition(position);
+        const bool lu = flux.read(t.data(), EN_TETE) == EN_TETE && t[0] == 'O' && t[1] == 'g' &&
+                        t[2] == 'g' && t[3] == 'S';
+        if (!pages.has_value())
+        {
+            if (!lu)
+                break; // not Ogg
+            pages = PagesOgg{};
+            serie = petitBout(&t[14], 4);
+        }
+        const int n = lu ? t[26] : 0;
+        if (!lu || flux.read(segments.data(), n) != n)
+        {
+            pages->coupe = true;
+            break;
+        }
+        if (petitBout(&t[14], 4) != serie)
+        {
+            pages.reset(); // chained or multiplexed: left to the decoder
+            break;
+        }
+        juce::int64 corps = 0, paquets = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            corps += segments[static_cast<size_t>(i)];
+            paquets += segments[static_cast<size_t>(i)] < 255 ? 1 : 0;
+        }
+        const juce::int64 fin = position + EN_TETE + n + corps;
+        const auto granule = static_cast<juce::int64>(petitBout(&t[6], 8));
+        paquetsSansGranule += paquets;
+        if (fin > total || (granule != SANS_GRANULE &&
+                            (granule < pages->trames ||
+                             granule > pages->trames + TRAMES_MAX_PAR_PAQUET * paquetsSansGranule)))
+        {
+            pages->coupe = true;
+            break;
+        }
+        if (granule != SANS_GRANULE)
+        {
+            pages->trames = granule;
+            paquetsSansGranule = 0;
+        }
+        position = fin;
+    }
+    flux.setPosition(debut);
+    return pages;
+}
+
+} // namespace velmora::cli
