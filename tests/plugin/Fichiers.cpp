@@ -1,4 +1,5 @@
 #include "Fichiers.h"
+#include "Processus.h"
 
 #include <gtest/gtest.h>
 
@@ -7,16 +8,7 @@ namespace essai
 
 Resultat executer(const juce::StringArray& arguments)
 {
-    juce::StringArray ligne{VELMORA_CLI};
-    ligne.addArray(arguments);
-    juce::ChildProcess processus;
-    Resultat r;
-    if (!processus.start(ligne, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return r;
-    r.sortie = processus.readAllProcessOutput();
-    processus.waitForProcessToFinish(60000);
-    r.code = static_cast<int>(processus.getExitCode());
-    return r;
+    return lancer(arguments);
 }
 
 void ecrireWav(const juce::File& f, const juce::AudioBuffer<float>& b, double frequence, int bits)

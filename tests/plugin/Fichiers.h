@@ -11,10 +11,11 @@ namespace essai
 struct Resultat
 {
     int code = -1;
-    juce::String sortie; // stdout and stderr together
+    juce::String sortie;  // stdout and stderr together
+    juce::String erreurs; // stderr alone
 };
 
-// Runs the built CLI with these arguments and waits (at most a minute).
+// Runs the built CLI with these arguments and waits for it (see lancer for more).
 Resultat executer(const juce::StringArray& arguments);
 
 // Writes a WAV file of the given bit depth (32 = float).

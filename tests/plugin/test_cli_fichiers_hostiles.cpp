@@ -1,0 +1,703 @@
+#include "Fichiers.h"
+#include "Processus.h"
+#include "Tampons.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The command-line tool against hostile files and paths, each case in a folder of its own: the
+// exit status, a one-line error naming the problem, nothing changed but the file the command
+// writes (IN, state files, links and folders byte for byte the same, no temporary file left),
+// and OUT either absent, complete, or the previous OUT untouched.
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using Octets = std::string;
+
+constexpr int FREQUENCE = 48000;
+constexpr double PI2 = 2.0 * juce::MathConstants<double>::pi;
+constexpr int TRAMES = 12000; // of in.wav: a quarter of a second keeps the sanitised runs short
+const Octets OUT_PRECEDENT = "previous OUT";
+
+// ---- Files made byte by byte, so that their headers can say anything ----
+
+void ajouter(Octets& o, std::uint64_t v, int octets, bool grosBout = false)
+{
+    for (int i = 0; i < octets; ++i)
+        o.push_back(static_cast<char>(v >> (8 * (grosBout ? octets - 1 - i : i))));
+}
+
+// Frames of a 441 Hz sine at `amplitude` (of full scale), integer samples of `bits` bits.
+Octets pcm(int trames, int canaux, int bits, double amplitude = 0.5)
+{
+    Octets o;
+    const double plein = std::ldexp(1.0, bits - 1) - 1.0;
+    for (int i = 0; i < trames; ++i)
+    {
+        const double x = amplitude * std::sin(PI2 * 441.0 * i / FREQUENCE);
+        const auto v = static_cast<std::int64_t>(std::lround(x * plein));
+        for (int c = 0; c < canaux; ++c)
+            ajouter(o, static_cast<std::uint64_t>(bits == 8 ? v + 128 : v), bits / 8);
+    }
+    return o;
+}
+
+Octets flottants(const std::vector<float>& echantillons)
+{
+    Octets o(echantillons.size() * sizeof(float), '\0');
+    std::memcpy(o.data(), echantillons.data(), o.size());
+    return o;
+}
+
+struct Format
+{
+    int code = 1; // 1 PCM, 3 float
+    int canaux = 2;
+    std::uint32_t frequence = FREQUENCE;
+    int bits = 24;
+    int octetsParTrame() const { return canaux * ((bits + 7) / 8); }
+};
+
+Octets chunkFormat(const Format& f, bool extensible)
+{
+    Octets o = "fmt ";
+    ajouter(o, extensible ? 40 : 16, 4);
+    ajouter(o, extensible ? 0xfffe : static_cast<std::uint64_t>(f.code), 2);
+    ajouter(o, static_cast<std::uint64_t>(f.canaux), 2);
+    ajouter(o, f.frequence, 4);
+    ajouter(o, std::uint64_t{f.frequence} * static_cast<std::uint64_t>(f.octetsParTrame()), 4);
+    ajouter(o, static_cast<std::uint64_t>(f.octetsParTrame()), 2);
+    ajouter(o, static_cast<std::uint64_t>(f.bits), 2);
+    if (extensible)
+    {
+        ajouter(o, 22, 2);
+        ajouter(o, static_cast<std::uint64_t>(f.bits), 2); // valid bits
+        ajouter(o, f.canaux == 2 ? 3 : 4, 4);              // channel mask
+        ajouter(o, static_cast<std::uint64_t>(f.code), 4); // sub-format GUID
+        o += Octets("\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 12);
+    }
+    return o;
+}
+
+// A WAV file whose data chunk states `dit` bytes (by default, what follows).
+Octets wav(const Format& f, const Octets& donnees, std::optional<std::uint32_t> dit = {},
+           bool extensible = false)
+{
+    const Octets fmt = chunkFormat(f, extensible);
+    const std::uint32_t taille = dit.value_or(static_cast<std::uint32_t>(donnees.size()));
+    Octets o = "RIFF";
+    ajouter(o, std::min<std::uint64_t>(0xffffffffu, 4 + fmt.size() + 8 + taille), 4);
+    o += "WAVE" + fmt + "data";
+    ajouter(o, taille, 4);
+    return o + donnees;
+}
+
+// An RF64 file whose data stated in its ds64 chunk is `dit` bytes.
+Octets rf64(const Format& f, const Octets& donnees, std::uint64_t dit)
+{
+    Octets o = "RF64";
+    ajouter(o, 0xffffffffu, 4);
+    o += "WAVEds64";
+    ajouter(o, 28, 4);
+    ajouter(o, dit + 36 + 36, 8); // RIFF size
+    ajouter(o, dit, 8);           // data size
+    ajouter(o, dit / static_cast<std::uint64_t>(f.octetsParTrame()), 8);
+    ajouter(o, 0, 4);
+    o += chunkFormat(f, false) + "data";
+    ajouter(o, 0xffffffffu, 4);
+    return o + donnees;
+}
+
+Octets lire(const fs::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+void ecrire(const fs::path& p, const Octets& o)
+{
+    std::ofstream(p, std::ios::binary | std::ios::trunc)
+        .write(o.data(), static_cast<std::streamsize>(o.size()));
+}
+
+// A stereo 16-bit file written by the framework's own writer for that format (FLAC, AIFF,
+// Ogg), read back as bytes.
+Octets parLeFramework(juce::AudioFormat& format, const fs::path& chemin, int trames)
+{
+    juce::AudioBuffer<float> b(2, trames);
+    for (int i = 0; i < trames; ++i)
+        for (int c = 0; c < 2; ++c)
+            b.setSample(c, i, static_cast<float>(0.5 * std::sin(PI2 * 441.0 * i / FREQUENCE)));
+    {
+        const juce::File f(chemin.string());
+        f.deleteFile();
+        auto flux = f.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> ecrivain(
+            format.createWriterFor(flux.get(), FREQUENCE, 2, 16, {}, 0));
+        if (ecrivain == nullptr)
+            return {};
+        flux.release();
+        ecrivain->writeFromAudioSampleBuffer(b, 0, trames);
+    }
+    const Octets o = lire(chemin);
+    fs::remove(chemin);
+    return o;
+}
+
+// The metadata blocks of a FLAC file, without any audio frame.
+Octets enTeteFlac(const Octets& flac)
+{
+    size_t i = 4;
+    for (bool dernier = false; !dernier && i + 4 <= flac.size();)
+    {
+        const auto b = [&](size_t k) { return static_cast<unsigned char>(flac[k]); };
+        dernier = (b(i) & 0x80) != 0;
+        i += 4 + ((size_t{b(i + 1)} << 16) | (size_t{b(i + 2)} << 8) | b(i + 3));
+    }
+    return flac.substr(0, i);
+}
+
+// ---- What a case expects ----
+
+enum class Sortie
+{
+    Absente,    // no OUT appears
+    Precedente, // the previous OUT is still there, byte for byte
+    Complete,   // OUT is a WAV file of `trames` frames, header and data agreeing
+};
+
+using Preparation = std::function<void(const fs::path&)>;
+using Verification = std::function<void(const fs::path&, const essai::Resultat&)>;
+
+// One command on one folder. By default OUT must not appear and nothing in the folder changes.
+struct Cas
+{
+    Cas(const char* n, Preparation p, juce::StringArray a, int c, const char* m)
+        : nom(n), preparer(std::move(p)), args(std::move(a)), code(c), message(m)
+    {
+    }
+    // A previous OUT ("out.wav", or the file named) is there before and still there after.
+    Cas precedente(const char* fichier = "out.wav") const
+    {
+        return ecrivant(Sortie::Precedente, fichier, 0);
+    }
+    // OUT (named like that, or the file named) is a WAV file of n frames (-1: as many as the
+    // warning says the input holds), replacing a previous one.
+    Cas complete(juce::int64 n = TRAMES, const char* fichier = "out.wav") const
+    {
+        return ecrivant(Sortie::Complete, fichier, n);
+    }
+    Cas lance(essai::Lancement l) const
+    {
+        Cas c = *this;
+        c.lancement = std::move(l);
+        return c;
+    }
+    Cas puis(Verification v) const
+    {
+        Cas c = *this;
+        c.verifier = std::move(v);
+        return c;
+    }
+
+    const char* nom;
+    Preparation preparer;   // in.wav is already there
+    juce::StringArray args; // run in the case's folder
+    int code;
+    const char* message; // an error: the one line on stderr; a success: a warning
+    Sortie sortie = Sortie::Absente;
+    juce::int64 trames = 0;
+    std::vector<std::string> ecrits; // may change; the first is checked as OUT
+    essai::Lancement lancement;      // a signal is sent once the temporary OUT holds data
+    Verification verifier;
+
+private:
+    Cas ecrivant(Sortie s, const char* fichier, juce::int64 n) const
+    {
+        Cas c = *this;
+        c.sortie = s;
+        c.ecrits = {fichier};
+        c.trames = n;
+        return c;
+    }
+};
+
+// Every entry of a folder: its kind and its bytes (a link: where it points; a file too large to
+// read whole, like the sparse 3 GB state file: its size).
+std::map<std::string, std::pair<fs::file_type, Octets>> etatDu(const fs::path& dossier)
+{
+    constexpr std::uintmax_t LU_ENTIER = 64 << 20;
+    std::map<std::string, std::pair<fs::file_type, Octets>> e;
+    for (const auto& entree : fs::directory_iterator(dossier))
+    {
+        const auto type = entree.symlink_status().type();
+        Octets contenu;
+        if (type == fs::file_type::symlink)
+            contenu = fs::read_symlink(entree.path()).string();
+        else if (type == fs::file_type::regular)
+            contenu = entree.file_size() <= LU_ENTIER ? lire(entree.path())
+                                                      : std::to_string(entree.file_size());
+        e[entree.path().filename().string()] = {type, std::move(contenu)};
+    }
+    return e;
+}
+
+juce::int64 tramesAnnonceesPresentes(const juce::String& avertissement)
+{
+    return avertissement.fromFirstOccurrenceOf("holds ", false, false).getLargeIntValue();
+}
+
+void verifierSortie(const Cas& c, const fs::path& out, const essai::Resultat& r)
+{
+    switch (c.sortie)
+    {
+    case Sortie::Absente:
+        EXPECT_FALSE(fs::exists(fs::symlink_status(out)));
+        break;
+    case Sortie::Precedente:
+        EXPECT_EQ(lire(out), OUT_PRECEDENT);
+        break;
+    case Sortie::Complete:
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> lecteur(
+            formats.createReaderFor(juce::File(out.string())));
+        ASSERT_NE(lecteur, nullptr);
+        const auto attendu = c.trames >= 0 ? c.trames : tramesAnnonceesPresentes(r.erreurs);
+        EXPECT_GT(attendu, 0);
+        EXPECT_EQ(lecteur->lengthInSamples, attendu);
+        const auto octets = lecteur->lengthInSamples * lecteur->numChannels *
+                            static_cast<juce::int64>(lecteur->bitsPerSample / 8);
+        EXPECT_GE(static_cast<juce::int64>(fs::file_size(out)), octets);
+        break;
+    }
+    }
+}
+
+void verifierMessage(const Cas& c, const essai::Resultat& r)
+{
+    if (c.message == nullptr)
+        return;
+    if (c.code == 0)
+    {
+        EXPECT_TRUE(r.erreurs.contains(c.message)) << r.erreurs;
+        return;
+    }
+    // Besides warnings, one line: the tool's name and the problem.
+    juce::StringArray lignes;
+    lignes.addLines(r.erreurs.trimEnd());
+    lignes.removeEmptyStrings();
+    juce::StringArray erreurs;
+    for (const auto& l : lignes)
+        if (!l.startsWith("velmora: warning: "))
+            erreurs.add(l);
+    ASSERT_EQ(erreurs.size(), 1) << r.erreurs;
+    EXPECT_TRUE(erreurs[0].startsWith("velmora: ")) << erreurs[0];
+    EXPECT_TRUE(erreurs[0].contains(c.message)) << erreurs[0];
+}
+
+// True once the render's temporary file beside out.wav holds something.
+std::function<bool()> temporaireEcrit(const fs::path& dossier)
+{
+    return [dossier]
+    {
+        for (const auto& e : fs::directory_iterator(dossier))
+            if (e.path().filename().string().rfind("out.wav.", 0) == 0 && e.is_regular_file() &&
+                e.file_size() > 0)
+                return true;
+        return false;
+    };
+}
+
+essai::Lancement dans(const fs::path& dossier)
+{
+    essai::Lancement l;
+    l.dossier = dossier.string();
+    return l;
+}
+
+essai::Lancement limiteATaille(rlim_t octets)
+{
+    essai::Lancement l;
+    l.limiteTaille = octets;
+    return l;
+}
+
+essai::Lancement interrompu(int signal)
+{
+    essai::Lancement l;
+    l.signal = signal;
+    return l;
+}
+
+juce::StringArray avec(juce::StringArray a, const juce::StringArray& b)
+{
+    a.addArray(b);
+    return a;
+}
+
+void executerCas(const Cas& c, const Octets& entree)
+{
+    SCOPED_TRACE(c.nom);
+    essai::Dossier d;
+    const fs::path dossier = d.racine.getFullPathName().toStdString();
+    ecrire(dossier / "in.wav", entree);
+    if (c.sortie != Sortie::Absente)
+        for (const auto& e : c.ecrits)
+            ecrire(dossier / e, OUT_PRECEDENT);
+    if (c.preparer)
+        c.preparer(dossier);
+
+    const auto avant = etatDu(dossier);
+    auto options = c.lancement;
+    options.dossier = dossier.string();
+    if (options.signal != 0)
+        options.quand = temporaireEcrit(dossier);
+    const auto r = essai::lancer(c.args, options);
+    ASSERT_NE(r.code, -1) << "still running when the watchdog stopped it\n" << r.sortie;
+    EXPECT_EQ(r.code, c.code) << r.sortie;
+    verifierMessage(c, r);
+
+    // Nothing else changed, and nothing was left behind.
+    auto apres = etatDu(dossier);
+    for (const auto& e : c.ecrits)
+        apres.erase(e);
+    auto attendu = avant;
+    for (const auto& e : c.ecrits)
+        attendu.erase(e);
+    EXPECT_EQ(apres.size(), attendu.size());
+    for (const auto& [nom, contenu] : attendu)
+    {
+        ASSERT_TRUE(apres.count(nom)) << nom << " is gone";
+        EXPECT_TRUE(apres[nom] == contenu) << nom << " changed";
+    }
+    for (const auto& [nom, contenu] : apres)
+        EXPECT_TRUE(attendu.count(nom)) << nom << " was left behind";
+
+    verifierSortie(c, dossier / (c.ecrits.empty() ? "out.wav" : c.ecrits.front()), r);
+    if (c.verifier)
+        c.verifier(dossier, r);
+}
+
+} // namespace
+
+TEST(CliFichiersHostiles, RienNEstPerduTronqueNiEcrase)
+{
+    const Format stereo24;
+    const Octets entree = wav(stereo24, pcm(TRAMES, 2, 24));
+    const auto fichier = [](const char* nom, Octets contenu)
+    { return [nom, contenu](const fs::path& d) { ecrire(d / nom, contenu); }; };
+    const auto aLaFois = [](std::vector<std::function<void(const fs::path&)>> etapes)
+    {
+        return [etapes](const fs::path& d)
+        {
+            for (const auto& e : etapes)
+                e(d);
+        };
+    };
+    const auto lienDossier = [](const fs::path& d) { fs::create_directory_symlink(".", d / "dl"); };
+    const auto dossierVide = [](const fs::path& d) { fs::create_directory(d / "vide"); };
+
+    // Headers that promise more than the file holds: 6000 frames present.
+    const Octets presentes = pcm(6000, 2, 24);
+    const Octets menteur = wav(stereo24, presentes, 0xfffffff0u);
+    const Octets menteur64 = rf64(stereo24, presentes, std::uint64_t{1} << 50);
+    const Octets coupe = entree.substr(0, entree.size() / 2 + 1); // mid-frame
+    const auto tramesCoupe = static_cast<juce::int64>(coupe.size() - 44) / 6;
+    const Octets enTeteSeul = wav(stereo24, {}, TRAMES * 6);
+
+    juce::TemporaryFile brouillon;
+    const fs::path b = brouillon.getFile().getFullPathName().toStdString();
+    juce::FlacAudioFormat formatFlac;
+    const Octets flac = parLeFramework(formatFlac, b, TRAMES);
+    ASSERT_GT(flac.size(), 42u);
+    Octets flacMenteur = flac; // the 36-bit total, all ones
+    flacMenteur[21] = static_cast<char>(flacMenteur[21] | 0x0f);
+    flacMenteur.replace(22, 4, "\xff\xff\xff\xff");
+    juce::AiffAudioFormat formatAiff;
+    const Octets aiff = parLeFramework(formatAiff, b, TRAMES);
+    Octets aiffInfini = aiff; // an extended-precision rate of +infinity
+    aiffInfini.replace(aiff.find("COMM") + 16, 10, Octets("\x7f\xff\x80\0\0\0\0\0\0\0", 10));
+    juce::OggVorbisAudioFormat formatOgg;
+    const Octets ogg = parLeFramework(formatOgg, b, 8 * TRAMES);
+
+    const auto aLaFrequence = [&](std::uint32_t f)
+    {
+        Format g = stereo24;
+        g.frequence = f;
+        return wav(g, pcm(TRAMES, 2, 24));
+    };
+    const auto canaux = [&](int n)
+    {
+        Format g = stereo24;
+        g.canaux = n;
+        return wav(g, pcm(TRAMES, n, 24));
+    };
+    Format mono12{1, 1, FREQUENCE, 12};
+    Format stereo8{1, 2, FREQUENCE, 8};
+
+    // A float passage, once with a NaN sample and once with 0 in its place.
+    std::vector<float> sinus(2 * FREQUENCE);
+    for (size_t i = 0; i < sinus.size(); ++i)
+        sinus[i] = static_cast<float>(
+            0.3 * std::sin(PI2 * 220.0 * static_cast<double>(i / 2) / FREQUENCE));
+    Format stereoFlottant{3, 2, FREQUENCE, 32};
+    auto avecNaN = sinus, avecZero = sinus;
+    avecNaN[20001] = std::numeric_limits<float>::quiet_NaN();
+    avecZero[20001] = 0.0f;
+
+    const Octets long60 = wav(stereo24, pcm(60 * FREQUENCE, 2, 24)); // rendered in about a second
+    const Octets fort = wav(stereo24, pcm(TRAMES, 2, 24, 0.89));     // peaks at -1 dBFS
+    const juce::StringArray gain6{"--mix", "0", "--auto-gain", "off", "--output", "6"};
+
+    const auto memeAudio = [](const char* x, const char* y)
+    {
+        return [x, y](const fs::path& d, const essai::Resultat&)
+        {
+            EXPECT_TRUE(essai::identiques(essai::lireAudio(juce::File((d / x).string())),
+                                          essai::lireAudio(juce::File((d / y).string()))));
+        };
+    };
+    const auto integree = [](const fs::path& d, const char* nom)
+    {
+        const auto r = essai::lancer({"analyse", nom, "--json"}, dans(d));
+        return static_cast<double>(juce::JSON::parse(r.sortie)["integree"]);
+    };
+
+    const Preparation rien;
+    const juce::StringArray rendu{"render", "in.wav", "out.wav"};
+    const std::vector<Cas> cas = {
+        // A write that fails leaves the previous OUT and no temporary file.
+        Cas("file-size limit reached while writing", rien, rendu, 1, "File too large")
+            .precedente()
+            .lance(limiteATaille(20000)),
+        Cas("a full device", rien, {"render", "in.wav", "/dev/full"}, 1, "No space left on device"),
+
+        // Files compared as files.
+        Cas("OUT is IN through a linked folder", lienDossier, {"render", "in.wav", "dl/in.wav"}, 1,
+            "OUT must not be IN"),
+        Cas(
+            "IN a link to a link to OUT",
+            [](const fs::path& d)
+            {
+                fs::create_symlink("in.wav", d / "l2");
+                fs::create_symlink("l2", d / "l1");
+            },
+            {"render", "l1", "in.wav"}, 1, "OUT must not be IN"),
+        Cas(
+            "OUT a hard link to IN",
+            [](const fs::path& d) { fs::create_hard_link(d / "in.wav", d / "dur.wav"); },
+            {"render", "in.wav", "dur.wav"}, 1, "OUT must not be IN"),
+        Cas("--save-state names IN", rien, avec(rendu, {"--save-state", "in.wav"}), 1,
+            "--save-state must not name IN")
+            .precedente(),
+        Cas("--save-state names OUT", rien, avec(rendu, {"--save-state", "out.wav"}), 1,
+            "--save-state must not name OUT")
+            .precedente(),
+        Cas("--save-state names OUT, neither there yet", lienDossier,
+            avec(rendu, {"--save-state", "dl/out.wav"}), 1, "--save-state must not name OUT"),
+        Cas("--save-state names the --state file", fichier("etat.bin", "state"),
+            avec(rendu, {"--state", "etat.bin", "--save-state", "./etat.bin"}), 1,
+            "--save-state must not name the --state file")
+            .precedente(),
+        Cas("--state names OUT", rien, avec(rendu, {"--state", "out.wav"}), 1,
+            "OUT must not be the --state file")
+            .precedente(),
+
+        // What is not a regular file is never replaced.
+        Cas("OUT an empty folder", dossierVide, {"render", "in.wav", "vide"}, 1, "it is a folder"),
+        Cas("--save-state a folder", dossierVide, avec(rendu, {"--save-state", "vide"}), 1,
+            "it is a folder")
+            .precedente(),
+        Cas("OUT /dev/null", rien, {"render", "in.wav", "/dev/null"}, 0, nullptr)
+            .puis([](const fs::path&, const essai::Resultat&)
+                  { EXPECT_TRUE(fs::is_character_file("/dev/null")); }),
+        Cas(
+            "OUT a link to a file",
+            [](const fs::path& d) { fs::create_symlink("cible.wav", d / "lien.wav"); },
+            {"render", "in.wav", "lien.wav"}, 0, nullptr)
+            .complete(TRAMES, "cible.wav"),
+
+        // Reading stops where the data does.
+        Cas("WAV data chunk claiming 4 GB", fichier("m.wav", menteur),
+            {"render", "m.wav", "out.wav"}, 0,
+            "the header promises 715827880 frames but the file holds 6000")
+            .complete(6000),
+        Cas("WAV data chunk claiming 4 GB, analysed", fichier("m.wav", menteur),
+            {"analyse", "m.wav"}, 0, "but the file holds 6000"),
+        Cas("RF64 claiming 2^50 bytes", fichier("m.wav", menteur64), {"render", "m.wav", "out.wav"},
+            0, "but the file holds 6000")
+            .complete(6000),
+        Cas("RF64 claiming 2^50 bytes, Auto", fichier("m.wav", menteur64), {"auto", "m.wav"}, 1,
+            "je n'ai rien entendu"),
+        Cas("FLAC claiming 2^36 frames", fichier("m.flac", flacMenteur),
+            {"render", "m.flac", "out.wav"}, 0,
+            "the header promises 68719476735 frames but the file holds 12000")
+            .complete(),
+        Cas("FLAC cut in half", fichier("m.flac", flac.substr(0, flac.size() / 2)),
+            {"render", "m.flac", "out.wav"}, 0,
+            "the header promises 12000 frames but the file holds")
+            .complete(-1),
+        Cas("FLAC with only its header", fichier("m.flac", enTeteFlac(flac)),
+            {"render", "m.flac", "out.wav"}, 1, "holds no audio (the header promises 12000 frames)")
+            .precedente(),
+        Cas("WAV with only its header", fichier("m.wav", enTeteSeul),
+            {"render", "m.wav", "out.wav"}, 1, "holds no audio")
+            .precedente(),
+        Cas("WAV cut mid-frame", fichier("m.wav", coupe), {"render", "m.wav", "out.wav"}, 0,
+            "but the file holds")
+            .complete(tramesCoupe),
+        Cas("AIFF cut in half", fichier("m.aiff", aiff.substr(0, aiff.size() / 2)),
+            {"render", "m.aiff", "out.wav"}, 0,
+            "the header promises 12000 frames but the file holds")
+            .complete(-1),
+        Cas("Ogg Vorbis cut", fichier("m.ogg", ogg.substr(0, ogg.size() * 9 / 10)),
+            {"render", "m.ogg", "out.wav"}, 0, "the file is cut short or damaged; it holds")
+            .complete(-1),
+
+        // Rates outside the supported range, and headers the framework refuses.
+        Cas("rate 3 Hz, render", fichier("m.wav", aLaFrequence(3)), {"render", "m.wav", "out.wav"},
+            1, "unsupported sample rate 3 Hz")
+            .precedente(),
+        Cas("rate 3 Hz, analyse", fichier("m.wav", aLaFrequence(3)), {"analyse", "m.wav"}, 1,
+            "unsupported sample rate 3 Hz"),
+        Cas("rate 1 Hz, auto", fichier("m.wav", aLaFrequence(1)), {"auto", "m.wav"}, 1,
+            "unsupported sample rate 1 Hz"),
+        Cas("rate 2^31 - 1 Hz", fichier("m.wav", aLaFrequence(2147483647u)),
+            {"render", "m.wav", "out.wav"}, 1, "unsupported sample rate 2147483647 Hz")
+            .precedente(),
+        Cas("rate 80 MHz", fichier("m.wav", aLaFrequence(80000000u)), {"auto", "m.wav"}, 1,
+            "unsupported sample rate 80000000 Hz"),
+        Cas("rate 200 MHz", fichier("m.wav", aLaFrequence(200000000u)), {"analyse", "m.wav"}, 1,
+            "unsupported sample rate"),
+        Cas("rate 7999 Hz", fichier("m.wav", aLaFrequence(7999u)), {"render", "m.wav", "out.wav"},
+            1, "(the tool takes 8000 to 768000 Hz)")
+            .precedente(),
+        Cas("rate 0", fichier("m.wav", aLaFrequence(0)), {"render", "m.wav", "out.wav"}, 1,
+            "unsupported or unreadable")
+            .precedente(),
+        Cas("rate 4 GHz", fichier("m.wav", aLaFrequence(4000000000u)),
+            {"render", "m.wav", "out.wav"}, 1, "unsupported or unreadable")
+            .precedente(),
+        Cas("AIFF rate +infinity", fichier("m.aiff", aiffInfini), {"render", "m.aiff", "out.wav"},
+            1, "unsupported or unreadable")
+            .precedente(),
+        Cas("a truncated header", fichier("m.wav", entree.substr(0, 30)),
+            {"render", "m.wav", "out.wav"}, 1, "unsupported or unreadable")
+            .precedente(),
+        Cas("0 channels", fichier("m.wav", canaux(0)), {"render", "m.wav", "out.wav"}, 1,
+            "unsupported or unreadable")
+            .precedente(),
+        Cas("3 channels", fichier("m.wav", canaux(3)), {"render", "m.wav", "out.wav"}, 1,
+            "only mono and stereo")
+            .precedente(),
+        Cas("64 channels", fichier("m.wav", canaux(64)), {"render", "m.wav", "out.wav"}, 1,
+            "only mono and stereo")
+            .precedente(),
+
+        // Samples read faithfully, or refused.
+        Cas("12-bit PCM", fichier("m.wav", wav(mono12, pcm(TRAMES, 1, 16))),
+            {"render", "m.wav", "out.wav"}, 1, "12-bit PCM samples are not supported")
+            .precedente(),
+        Cas("8-bit PCM", fichier("m.wav", wav(stereo8, pcm(TRAMES, 2, 8))),
+            {"render", "m.wav", "out.wav", "--mix", "0"}, 0, nullptr)
+            .complete()
+            .puis(memeAudio("m.wav", "out.wav")),
+        Cas("WAV extensible", fichier("m.wav", wav(stereo24, pcm(TRAMES, 2, 24), {}, true)),
+            {"render", "m.wav", "out.wav", "--mix", "0"}, 0, nullptr)
+            .complete()
+            .puis(memeAudio("m.wav", "out.wav")),
+        Cas("a NaN sample is measured as silence",
+            aLaFois({fichier("nan.wav", wav(stereoFlottant, flottants(avecNaN))),
+                     fichier("zero.wav", wav(stereoFlottant, flottants(avecZero)))}),
+            {"analyse", "nan.wav"}, 0, nullptr)
+            .puis(
+                [&](const fs::path& d, const essai::Resultat&)
+                {
+                    const double n = integree(d, "nan.wav");
+                    EXPECT_TRUE(std::isfinite(n));
+                    EXPECT_EQ(n, integree(d, "zero.wav"));
+                }),
+
+        // Paths a shell passes as they are.
+        Cas("Unicode and leading dashes", fichier("-é.wav", entree),
+            {"render", juce::String::fromUTF8("-é.wav"), juce::String::fromUTF8("-ö.wav")}, 0,
+            nullptr)
+            .complete(TRAMES, "-ö.wav"),
+
+        // Clipping in a fixed-point OUT is counted; a float OUT keeps it.
+        Cas("24-bit OUT clipped", fichier("fort.wav", fort),
+            avec({"render", "fort.wav", "out.wav"}, gain6), 0,
+            "samples clipped in the 24-bit OUT (peak +4.")
+            .complete(),
+        Cas("float OUT keeps the peaks", fichier("fort.wav", fort),
+            avec({"render", "fort.wav", "out.wav", "--float"}, gain6), 0, nullptr)
+            .complete()
+            .puis(
+                [](const fs::path& d, const essai::Resultat& r)
+                {
+                    EXPECT_FALSE(r.erreurs.contains("clipped")) << r.erreurs;
+                    const auto sortie = essai::lireAudio(juce::File((d / "out.wav").string()));
+                    EXPECT_GT(sortie.getMagnitude(0, 0, TRAMES), 1.5f);
+                }),
+
+        // State files.
+        Cas("--state /dev/zero", rien, avec(rendu, {"--state", "/dev/zero"}), 1,
+            "not a regular file")
+            .precedente(),
+        Cas(
+            "--state of 3 GB",
+            [](const fs::path& d)
+            {
+                ecrire(d / "gros.bin", "");
+                fs::resize_file(d / "gros.bin", std::uintmax_t{3} << 30); // sparse
+            },
+            avec(rendu, {"--state", "gros.bin"}), 1, "larger than 1 MiB")
+            .precedente(),
+
+        // Interrupted: the temporary file goes, the previous OUT stays, the shell sees the signal.
+        Cas("Ctrl-C while rendering", fichier("long.wav", long60),
+            {"render", "long.wav", "out.wav"}, 128 + SIGINT, nullptr)
+            .precedente()
+            .lance(interrompu(SIGINT)),
+        Cas("SIGTERM while rendering", fichier("long.wav", long60),
+            {"render", "long.wav", "out.wav"}, 128 + SIGTERM, nullptr)
+            .lance(interrompu(SIGTERM)),
+    };
+    for (const auto& c : cas)
+        executerCas(c, entree);
+}
+
+// Two renders to one OUT at once: each writes its own temporary file, the last rename wins,
+// and OUT is always one complete render.
+TEST(CliFichiersHostiles, DeuxRendusVersUnMemeOut)
+{
+    essai::Dossier d;
+    const fs::path dossier = d.racine.getFullPathName().toStdString();
+    ecrire(dossier / "in.wav", wav(Format{}, pcm(TRAMES, 2, 24)));
+    auto autre =
+        std::async(std::launch::async,
+                   [&] {
+                       return essai::lancer({"render", "in.wav", "out.wav"}, dans(dossier));
+                   });
+    const auto r = essai::lancer({"render", "in.wav", "out.wav", "--float"}, dans(dossier));
+    EXPECT_EQ(r.code, 0) << r.sortie;
+    EXPECT_EQ(autre.get().code, 0);
+    EXPECT_EQ(essai::lireAudio(juce::File((dossier / "out.wav").string())).getNumSamples(), TRAMES);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dossier), fs::directory_iterator()), 2);
+}
