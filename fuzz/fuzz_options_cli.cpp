@@ -1,8 +1,10 @@
 #include "Cadre.h"
+#include "Entree.h"
 #include "Options.h"
 
 #include "processor/Parametres.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -10,6 +12,11 @@
 // Parsing either succeeds or throws the tool's own Erreur (anything else escaping is a crash);
 // a parsed render option sets its parameter to the value typed, clamped and snapped to the
 // parameter's step, never to anything out of range.
+//
+// After a first line "entree", the rest is an input file as the tool opens it: refused with the
+// tool's own Erreur, or opened with one or two channels at a supported rate and read to its end,
+// never yielding more frames than its header promised, nor, for formats read straight from their
+// bytes, than the bytes hold.
 
 namespace
 {
@@ -66,12 +73,45 @@ void rendu(const Arguments& args)
     }
     verifierPlages(p, "after the options");
 }
+void entree(const uint8_t* octets, size_t taille)
+{
+    constexpr int BLOC = 4096;
+    constexpr juce::int64 LECTURE_MAX = 1 << 20; // keeps each input fast; the end comes sooner
+    Entree e(std::make_unique<juce::MemoryInputStream>(octets, taille, false), "entree");
+    if (e.canaux() < 1 || e.canaux() > 2 || !frequenceAcceptee(e.frequence()))
+        echec("opened " + std::to_string(e.canaux()) + " channels at " +
+              std::to_string(e.frequence()) + " Hz");
+    juce::AudioBuffer<float> bloc(e.canaux(), BLOC);
+    juce::int64 lus = 0;
+    for (int n = BLOC; n == BLOC && lus < LECTURE_MAX;)
+    {
+        n = e.lire(bloc, BLOC);
+        lus += n;
+    }
+    if (lus < 1 || lus > e.promis())
+        echec("read " + std::to_string(lus) + " frames of " + std::to_string(e.promis()));
+    if (e.octetsParTrame() > 0 && lus * e.octetsParTrame() > static_cast<juce::int64>(taille))
+        echec("read " + std::to_string(lus) + " frames from " + std::to_string(taille) + " bytes");
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* octets, size_t taille)
 {
     // Out-of-range warnings would drown the fuzzer's own output.
     std::cerr.setstate(std::ios::badbit);
+
+    static const std::string ENTREE = "entree\n";
+    if (taille >= ENTREE.size() && std::equal(ENTREE.begin(), ENTREE.end(), octets))
+    {
+        try
+        {
+            entree(octets + ENTREE.size(), taille - ENTREE.size());
+        }
+        catch (const Erreur&)
+        {
+        }
+        return 0;
+    }
 
     const auto l = lignes(octets, taille);
     const Arguments args(l.begin() + 1, l.end());
