@@ -51,13 +51,15 @@ target_compile_definitions(velmora_core PUBLIC
 # call their C callbacks through pointer types that differ only in constness; clang's
 # function-type check stops on that at every plug-in scan, so it is off for that unit alone.
 # The framework's LV2 host does the same when it loads a plug-in's UI entry point: that one
-# file is left out through an ignore list, so the rest of the hosting unit stays checked.
+# file is left out through an ignore list, so the rest of the hosting unit stays checked. The
+# same list holds the framework's one enumeration overflow that a hostile WAV header reaches.
 if(VELMORA_SANITISE STREQUAL "address" AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     set_source_files_properties(
         ${JUCE_MODULES_DIR}/juce_audio_processors/juce_audio_processors_lv2_libs.cpp
         PROPERTIES COMPILE_OPTIONS -fno-sanitize=function)
     set_source_files_properties(
         ${JUCE_MODULES_DIR}/juce_audio_processors/juce_audio_processors.cpp
+        ${JUCE_MODULES_DIR}/juce_audio_basics/juce_audio_basics.cpp
         PROPERTIES COMPILE_OPTIONS
         -fsanitize-ignorelist=${CMAKE_CURRENT_LIST_DIR}/sanitiser_framework.txt)
 endif()

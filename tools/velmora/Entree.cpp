@@ -81,6 +81,8 @@ void Entree::verifier()
     if (!frequenceAcceptee(lecteur->sampleRate))
         throw Erreur{"unsupported sample rate " + enHertz(lecteur->sampleRate) + " in " + n +
                      " (the tool takes " + plageDesFrequences() + ")"};
+    nbCanaux = static_cast<int>(lecteur->numChannels);
+    frequenceLue = lecteur->sampleRate;
 
     const auto format = lecteur->getFormatName();
     if (format == juce::WavAudioFormat().getFormatName() ||

@@ -31,8 +31,9 @@ public:
     // Back to the first frame.
     void recommencer();
 
-    int canaux() const { return static_cast<int>(lecteur->numChannels); }
-    double frequence() const { return lecteur->sampleRate; }
+    // As checked when opened: a FLAC decoder takes any later stream header as its own.
+    int canaux() const { return nbCanaux; }
+    double frequence() const { return frequenceLue; }
     // Frames the header promises (0 when it does not say).
     juce::int64 promis() const { return promesse; }
     // Bytes per frame for formats read straight from the file's bytes (WAV, AIFF), else 0.
@@ -51,6 +52,8 @@ private:
     std::unique_ptr<juce::AudioFormatReader> lecteur;
     FluxSurveille* surveille = nullptr; // owned by lecteur
     std::optional<PagesOgg> pagesOgg;
+    int nbCanaux = 0;
+    double frequenceLue = 0.0;
     juce::int64 promesse = 0;
     juce::int64 limite = 0; // where reading stops: the promise, or the real end once met
     juce::int64 position = 0;
