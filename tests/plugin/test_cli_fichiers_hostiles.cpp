@@ -314,11 +314,13 @@ void verifierMessage(const Cas& c, const essai::Resultat& r)
 // True once the render's temporary file beside out.wav holds something.
 std::function<bool()> temporaireEcrit(const fs::path& dossier)
 {
+    // The tool may rename or remove the file meanwhile: no call here may throw.
     return [dossier]
     {
-        for (const auto& e : fs::directory_iterator(dossier))
-            if (e.path().filename().string().rfind("out.wav.", 0) == 0 && e.is_regular_file() &&
-                e.file_size() > 0)
+        std::error_code ec;
+        for (fs::directory_iterator i(dossier, ec), fin; !ec && i != fin; i.increment(ec))
+            if (i->path().filename().string().rfind("out.wav.", 0) == 0 &&
+                fs::file_size(i->path(), ec) > 0 && !ec)
                 return true;
         return false;
     };
