@@ -151,14 +151,15 @@ void Moteur::preparer(double frequenceEchantillonnage, int nbCanaux, int facteur
         emballer(style);
     }
 
-    // The history that warms an idle pair of banks: as long as the slowest pair needs.
+    // The history that warms an idle pair of banks: as long as the slowest pair needs, and a
+    // slice more (a replay reads it after the slice has been written).
     longueurHistoire = TRANCHE;
     for (int q = 0; q < NB_PAIRES; ++q)
     {
         const double duree = std::fmax(dureeDuBanc(2 * q, fs), dureeDuBanc(2 * q + 1, fs));
         const int tranches = static_cast<int>(std::ceil(std::fmin(duree, 1 << 20) / TRANCHE));
         longueurRejeu[q] = TRANCHE * (tranches < 1 ? 1 : tranches);
-        while (longueurHistoire < longueurRejeu[q])
+        while (longueurHistoire < longueurRejeu[q] + TRANCHE)
             longueurHistoire *= 2;
     }
     histoire.assign(static_cast<size_t>(longueurHistoire) * NbHistoires * 2, 0.0);
@@ -238,6 +239,7 @@ void Moteur::reinitialiser() noexcept
     premiereTranche = true;
     for (int q = 0; q < NB_PAIRES; ++q)
         paireEnMarche[q] = paireChaude[q] = true;
+    paireRechauffee = -1;
     for (double& v : histoire)
         v = 0.0;
     energieAjout = energieSec = 0.0;

@@ -53,50 +53,71 @@ void nettoyerPaire(Moteur::Paquets& p, int q) noexcept
 
 } // namespace
 
-// Audio thread, at a 32-sample boundary, before the slice runs pair q again: its states are
-// rebuilt from zero over the last longueurRejeu[q] samples (or since preparing, which is
-// then exact), with the filter designs of the time, cleaned every 32 samples as the running
-// banks are. Channel 1 is left alone in a mono call.
-void Moteur::rejouer(int q, int nc) noexcept
+// Audio thread, at a 32-sample boundary: pair q starts warming. Its states restart from zero
+// at the start of its replay window (or at the start, which is then exact). Channel 1 is left
+// alone in a mono call.
+void Moteur::commencerRechauffe(int q, int nc) noexcept
 {
+    arreterRechauffe();
     for (auto& filtre : paquets.etats)
         for (auto& valeur : filtre)
             for (int s = 2 * q; s < 2 * q + 2; ++s)
                 for (int c = 0; c < nc; ++c)
                     valeur[s][c] = 0.0;
+    paireRechauffee = q;
+    debutRechauffe = compteur;
+    origineRejeu = positionRejeu = compteur > longueurRejeu[q] ? compteur - longueurRejeu[q] : 0;
+    driveRejeu = driveConcu;
+}
 
-    bool enMarche[NB_PAIRES] = {};
-    enMarche[q] = true;
-    const Masques masques(paquets, nc, enMarche);
-    const std::int64_t fin = compteur;
-    const std::int64_t debut = fin > longueurRejeu[q] ? fin - longueurRejeu[q] : 0;
-    const std::int64_t nbDrives = static_cast<std::int64_t>(drivesConcus.size());
-    const std::int64_t masque = longueurHistoire - 1;
-    double drive = driveConcu;
-    for (std::int64_t bord = debut; bord < fin; bord += TRANCHE)
-    {
-        const double d = drivesConcus[static_cast<size_t>((bord / TRANCHE) % nbDrives)];
-        if (d != drive)
-        {
-            concevoirDrive(2 * q, d);
-            concevoirDrive(2 * q + 1, d);
-            drive = d;
-        }
-        for (std::int64_t t = bord; t < bord + TRANCHE; ++t)
-        {
-            const double* h = histoire.data() + (t & masque) * (NbHistoires * 2);
-            if (nc == 1)
-                rejouerEchantillons<true>(paquets, masques, q, h);
-            else
-                rejouerEchantillons<false>(paquets, masques, q, h);
-        }
-        nettoyerPaire(paquets, q);
-    }
-    if (drive != driveConcu)
+// Audio thread: the warming pair gets back the designs of the present drive.
+void Moteur::arreterRechauffe() noexcept
+{
+    const int q = paireRechauffee;
+    if (q < 0)
+        return;
+    if (driveRejeu != driveConcu)
     {
         concevoirDrive(2 * q, driveConcu);
         concevoirDrive(2 * q + 1, driveConcu);
     }
+    paireRechauffee = -1;
+}
+
+// Audio thread, at the end of a slice (its history written, before the slice's cleaning):
+// the warming pair's filters run over the history up to the running count `jusqua`, with the
+// filter designs of the time, cleaned at every multiple of 32 as the running banks are. Only
+// the replayed position decides what happens, so how the calls cut the replay changes nothing.
+void Moteur::rejouer(int nc, std::int64_t jusqua) noexcept
+{
+    const int q = paireRechauffee;
+    bool enMarche[NB_PAIRES] = {};
+    enMarche[q] = true;
+    const Masques masques(paquets, nc, enMarche);
+    const std::int64_t nbDrives = static_cast<std::int64_t>(drivesConcus.size());
+    const std::int64_t masque = longueurHistoire - 1;
+    echantillonsRejoues += jusqua - positionRejeu;
+    for (std::int64_t t = positionRejeu; t < jusqua; ++t)
+    {
+        if (t % TRANCHE == 0)
+        {
+            const double d = drivesConcus[static_cast<size_t>((t / TRANCHE) % nbDrives)];
+            if (d != driveRejeu)
+            {
+                concevoirDrive(2 * q, d);
+                concevoirDrive(2 * q + 1, d);
+                driveRejeu = d;
+            }
+        }
+        const double* h = histoire.data() + (t & masque) * (NbHistoires * 2);
+        if (nc == 1)
+            rejouerEchantillons<true>(paquets, masques, q, h);
+        else
+            rejouerEchantillons<false>(paquets, masques, q, h);
+        if ((t + 1) % TRANCHE == 0)
+            nettoyerPaire(paquets, q);
+    }
+    positionRejeu = jusqua;
 }
 
 } // namespace saturateur

@@ -42,6 +42,7 @@ void Moteur::traiter(float* const* canauxAudio, int nbCanaux, int n, const Regla
             courant[i] = cible[i];
         styleSortant = styleCourant = styleCible;
         fondu = 1.0;
+        arreterRechauffe();
         enMouvement = false;
         aligner = false;
     }
@@ -64,18 +65,18 @@ void Moteur::tranche(float* const* canauxAudio, int nbCanaux, int n, float* ajou
 {
     const bool auBord = compteur % TRANCHE == 0;
     if (auBord)
-        bordDeGrille();
+        bordDeGrille(nbCanaux);
     // A crossfade running at the start of the slice needs the outgoing curve for the whole
     // slice, even if it ends inside it.
     const bool fonduEnCours = fondu < 1.0;
 
-    // The banks of the playing styles run; a pair that starts running again is warmed first.
+    // The banks of the playing styles run (a style only plays once its pair is warm), and
+    // those of the style asked for while they are warm, so that it can start at once.
     for (int q = 0; q < NB_PAIRES; ++q)
     {
-        paireEnMarche[q] =
-            bancsTousChauds || q == styleCourant / 2 || (fonduEnCours && q == styleSortant / 2);
-        if (paireEnMarche[q] && !paireChaude[q])
-            rejouer(q, nbCanaux);
+        paireEnMarche[q] = bancsTousChauds || q == styleCourant / 2 ||
+                           (fonduEnCours && q == styleSortant / 2) ||
+                           (q == styleCible / 2 && paireChaude[q]);
         paireChaude[q] = paireEnMarche[q];
     }
 
@@ -112,6 +113,13 @@ void Moteur::tranche(float* const* canauxAudio, int nbCanaux, int n, float* ajou
         cheminHumide<1>(n);
     if (!mesureSeule)
         sortie(canauxAudio, nbCanaux, n, ajoutSortie);
+    // A bounded share of the warming per sample: the same on every cut of the blocks.
+    if (paireRechauffee >= 0)
+    {
+        const std::int64_t fin = compteur + n;
+        const std::int64_t rattrape = origineRejeu + REJEU_PAR_ECHANTILLON * (fin - debutRechauffe);
+        rejouer(nbCanaux, rattrape < fin ? rattrape : fin);
+    }
 
     for (int slot = 0; slot < 2; ++slot)
     {
@@ -123,7 +131,7 @@ void Moteur::tranche(float* const* canauxAudio, int nbCanaux, int n, float* ajou
 }
 
 // At every multiple of 32 samples: redesign what follows the smoothed settings.
-void Moteur::bordDeGrille() noexcept
+void Moteur::bordDeGrille(int nc) noexcept
 {
     const double fs = frequence;
     gainTonAvant = gainTon;
@@ -134,6 +142,7 @@ void Moteur::bordDeGrille() noexcept
         for (int style = 0; style < NB_STYLES; ++style)
             concevoirDrive(style, d);
         driveConcu = d;
+        driveRejeu = d;
     }
     // What a replay of this stretch will design again.
     drivesConcus[static_cast<size_t>((compteur / TRANCHE) %
@@ -158,8 +167,21 @@ void Moteur::bordDeGrille() noexcept
         coefTon = G / (1.0 + G);
     }
 
-    if (fondu >= 1.0 && styleCourant != styleCible)
+    // A style whose pair sat idle waits for it to warm; any warming that is no longer
+    // wanted stops.
+    const int paireCible = styleCible / 2;
+    if (styleCible == styleCourant || paireChaude[paireCible])
+        arreterRechauffe();
+    else if (paireRechauffee != paireCible)
+        commencerRechauffe(paireCible, nc);
+    const bool rechauffee = paireRechauffee == paireCible && positionRejeu == compteur;
+    if (fondu >= 1.0 && styleCourant != styleCible && (paireChaude[paireCible] || rechauffee))
     {
+        if (rechauffee)
+        {
+            arreterRechauffe();
+            paireChaude[paireCible] = true;
+        }
         styleSortant = styleCourant;
         styleCourant = styleCible;
         fondu = pasFondu >= 1.0 ? 1.0 : 0.0;

@@ -503,10 +503,12 @@ TEST(Moteur, AudioHostile)
     }
 }
 
-// Only the banks of the playing styles run; an idle pair is warmed from the history at a style
-// change. Against the reference where every bank always runs: bit for bit while the history
-// reaches back to the start, and far below audibility (-120 dB of the signal) once the replay
-// starts from silence with older input left out. Drive glides and mono calls included.
+// Only the banks of the playing styles run; a change to a style whose pair sat idle waits
+// while that pair is warmed from the history. Against the reference where every bank always
+// runs, switching at the same moment: bit for bit while the history reaches back to the
+// start, and far below audibility (-120 dB of the signal) once the replay starts from silence
+// with older input left out; and the change starts at most 20 ms after it was asked for.
+// Drive glides and mono calls included.
 TEST(Moteur, BancsReveillesCommeToujoursChauds)
 {
     for (const auto& cas : {std::pair{48000.0, 2}, std::pair{96000.0, 2}, {48000.0, 1}})
@@ -529,24 +531,40 @@ TEST(Moteur, BancsReveillesCommeToujoursChauds)
             float drive;
         } etapes[] = {{0.0, 0, 50.0f}, {0.05, 2, 50.0f}, {0.7, 3, 20.0f},
                       {1.2, 4, 80.0f}, {1.9, 0, 35.0f},  {2.4, 1, 60.0f}};
-        auto rendu = [&](Moteur& e)
+        // Blocks of 32, each starting on the grid: a style asked for in a block starts there
+        // at once in the reference, and `styles` records where it started in m.
+        constexpr size_t BLOC = 32;
+        std::vector<int> styles;
+        auto rendu = [&](Moteur& e, bool demandes)
         {
             std::vector<float> a = g, b = d;
-            for (size_t debut = 0; debut < n; debut += 160)
+            for (size_t debut = 0; debut < n; debut += BLOC)
             {
                 Reglages r = reglages(0, 0.0f, 30.0f);
                 for (const auto& etape : etapes)
                     if (static_cast<double>(debut) >= etape.temps * fs)
                         r.style = etape.style, r.drive = etape.drive;
+                if (!demandes)
+                    r.style = styles[debut / BLOC];
                 r.autoGain = true;
                 r.ton = 25.0f;
                 float* p[2] = {a.data() + debut, canaux == 2 ? b.data() + debut : nullptr};
-                e.traiter(p, canaux, static_cast<int>(std::min<size_t>(160, n - debut)), r,
-                          nullptr);
+                e.traiter(p, canaux, static_cast<int>(std::min(BLOC, n - debut)), r, nullptr);
+                if (demandes)
+                    styles.push_back(e.styleCourant);
             }
             return a;
         };
-        const std::vector<float> attendu = rendu(reference), obtenu = rendu(m);
+        const std::vector<float> obtenu = rendu(m, true), attendu = rendu(reference, false);
+        for (const auto& etape : etapes)
+        {
+            const size_t demande = (static_cast<size_t>(etape.temps * fs) + BLOC - 1) / BLOC;
+            size_t debut = demande;
+            while (debut < styles.size() && styles[debut] != etape.style)
+                ++debut;
+            EXPECT_LE(static_cast<double>((debut - demande) * BLOC), 0.020 * fs)
+                << fs << ' ' << etape.temps;
+        }
         const size_t premierRejeuTronque = static_cast<size_t>(0.7 * fs);
         double ecart = 0.0, energie = 0.0;
         for (size_t i = 0; i < n; ++i)
@@ -562,6 +580,62 @@ TEST(Moteur, BancsReveillesCommeToujoursChauds)
         }
         EXPECT_LT(10.0 * std::log10(ecart / energie + 1e-300), -120.0) << fs << ' ' << canaux;
         EXPECT_EQ(m.styleCourant, 1);
+    }
+}
+
+// The warming is spread over the samples that follow a change: no call replays more than a
+// fixed number of samples per sample it processes, however the blocks are cut, and the output
+// is the same for every cut. Changes to idle pairs, a new target while one warms, a change
+// back to the playing pair while one warms, and a change asked for during a crossfade.
+TEST(Moteur, RechauffeBorneeParEchantillon)
+{
+    for (double fs : {48000.0, 192000.0})
+    {
+        const size_t n = static_cast<size_t>(1.2 * fs);
+        const std::vector<float> g = bruit(n, 0.5, 61), d = bruit(n, 0.5, 62);
+        const struct
+        {
+            double temps;
+            int style;
+        } etapes[] = {{0.0, 0},  {0.30, 2}, {0.305, 4}, {0.45, 1},  {0.452, 3},
+                      {0.60, 5}, {0.62, 0}, {0.80, 2},  {0.803, 0}, {0.90, 4}};
+        std::vector<size_t> bords;
+        for (const auto& etape : etapes)
+            bords.push_back(static_cast<size_t>(etape.temps * fs));
+        bords.push_back(n);
+        std::vector<float> attendu;
+        std::int64_t rejouesAttendus = 0;
+        for (size_t bloc : {32, 1, 7, 256, 1000})
+        {
+            Moteur m;
+            m.preparer(fs, 2, 0, 0);
+            std::vector<float> a = g, b = d;
+            // Blocks are cut at each change too, so that every cut asks at the same sample.
+            for (size_t e = 0; e + 1 < bords.size(); ++e)
+                for (size_t debut = bords[e]; debut < bords[e + 1];)
+                {
+                    const int longueur = static_cast<int>(std::min(bloc, bords[e + 1] - debut));
+                    Reglages r = reglages(etapes[e].style, 60.0f, 20.0f);
+                    float* p[2] = {a.data() + debut, b.data() + debut};
+                    const std::int64_t avant = m.echantillonsRejoues;
+                    m.traiter(p, 2, longueur, r, nullptr);
+                    ASSERT_LE(m.echantillonsRejoues - avant,
+                              std::int64_t{Moteur::REJEU_PAR_ECHANTILLON} * longueur)
+                        << fs << ' ' << bloc << ' ' << debut;
+                    debut += static_cast<size_t>(longueur);
+                }
+            EXPECT_EQ(m.styleCourant, 4);
+            if (bloc == 32)
+            {
+                attendu = a;
+                rejouesAttendus = m.echantillonsRejoues;
+                EXPECT_GT(rejouesAttendus, 3 * m.longueurRejeu[0]);
+                continue;
+            }
+            EXPECT_EQ(m.echantillonsRejoues, rejouesAttendus) << fs << ' ' << bloc;
+            for (size_t i = 0; i < n; ++i)
+                ASSERT_TRUE(memeBits(a[i], attendu[i])) << fs << ' ' << bloc << ' ' << i;
+        }
     }
 }
 
