@@ -522,15 +522,16 @@ TEST(Moteur, BancsReveillesCommeToujoursChauds)
         reference.preparer(fs, 2, 0, 0);
         m.preparer(fs, 2, 0, 0);
         ASSERT_LT(m.longueurRejeu[1], static_cast<int>(0.3 * fs));
-        // Style and drive over time: an early change (history complete), then changes to idle
-        // pairs after their history has run out, one within a pair, and a drive glide.
+        // Style and drive over time: an early change (history complete), then changes to each
+        // idle pair after its history has run out (Tape's pair needs the longest), changes
+        // within a pair, and drive glides.
         const struct
         {
             double temps;
             int style;
             float drive;
-        } etapes[] = {{0.0, 0, 50.0f}, {0.05, 2, 50.0f}, {0.7, 3, 20.0f},
-                      {1.2, 4, 80.0f}, {1.9, 0, 35.0f},  {2.4, 1, 60.0f}};
+        } etapes[] = {{0.0, 0, 50.0f}, {0.05, 2, 50.0f}, {0.7, 3, 20.0f}, {1.2, 4, 80.0f},
+                      {1.9, 2, 35.0f}, {2.3, 3, 60.0f},  {2.6, 1, 45.0f}};
         // Blocks of 32, each starting on the grid: a style asked for in a block starts there
         // at once in the reference, and `styles` records where it started in m.
         constexpr size_t BLOC = 32;
