@@ -308,6 +308,42 @@ template <bool Ajouter, int F, int S>
     }
 }
 
+// A static slice whose constants are the same for every base sample (the bias held): one loop
+// over all its sub-samples, in packets of 64 so that several vectors are in flight at once
+// (the curve is a long chain of dependent operations). The same values as above.
+template <bool Ajouter, int S>
+[[gnu::always_inline]] inline void courbeUniforme(const float* __restrict entree,
+                                                  float* __restrict sortie, int total,
+                                                  const EntreesCourbe& e) noexcept
+{
+    constexpr int PAQUET = 64;
+    const float g = e.gains[0], h = e.inverses[0];
+    const formes::Constantes c = {e.k[0], e.n1[0], e.n2[0], e.n3[0]};
+    int q = 0;
+    for (; q + PAQUET <= total; q += PAQUET)
+    {
+        const float* x = entree + q;
+        float* y = sortie + q;
+#pragma GCC unroll 4
+        for (int j = 0; j < PAQUET; ++j)
+        {
+            const float v = courbeDe<S>(x[j], g, h, c);
+            if (Ajouter)
+                y[j] += v;
+            else
+                y[j] = v;
+        }
+    }
+    for (; q < total; ++q)
+    {
+        const float v = courbeDe<S>(entree[q], g, h, c);
+        if (Ajouter)
+            sortie[q] += v;
+        else
+            sortie[q] = v;
+    }
+}
+
 template <bool Ajouter, int S>
 [[gnu::always_inline]] inline void courbeStyle(const float* entree, float* sortie, int n,
                                                int facteur, const EntreesCourbe& e,
@@ -321,6 +357,15 @@ template <bool Ajouter, int S>
     if constexpr (S != 1)
         if (statique)
         {
+            bool uniforme = true;
+            for (int i = 1; i < n && uniforme; ++i)
+                uniforme = e.k[i] == e.k[0] && e.n1[i] == e.n1[0] && e.n2[i] == e.n2[0] &&
+                           e.n3[i] == e.n3[0];
+            if (uniforme)
+            {
+                courbeUniforme<Ajouter, S>(entree, sortie, n * facteur, e);
+                return;
+            }
             switch (facteur)
             {
             case 16:
