@@ -1,9 +1,9 @@
 // Auto-setting cost on six seconds of stereo 48 kHz audio: the whole computation in its worst
 // case (a Drive found by bisection: fifteen engine passes), and its parts. Google Benchmark
 // reports both wall time ("Time") and CPU time.
-#include "Analyseur.h"
-#include "CalculAuto.h"
-#include "SaturationMesuree.h"
+#include "analysis/Analyseur.h"
+#include "analysis/SaturationMesuree.h"
+#include "auto/CalculAuto.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 // "bascule_us" and "ordinaire_us" are the least over the iterations of those worst blocks
 // (what the work itself costs: other load only adds to a block), "..._med" their medians,
 // "budget_us" the block's duration.
-#include "Moteur.h"
+#include "engine/Moteur.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,7 +12,7 @@
 //                               [--seul NAME] (time only the configurations named so, e.g.
 //                               "Tape 48k", for a profiler)
 #include "DriveDeReference.h"
-#include "Styles.h"
+#include "engine/Styles.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>

@@ -1,6 +1,6 @@
 // Engine throughput: stereo traiter() per style, block size and host rate. The counter
 // "temps_reel" is seconds of audio processed per CPU second (the realtime factor).
-#include "Moteur.h"
+#include "engine/Moteur.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // The reference setting of each style for speed and aliasing figures: the Drive that gives
 // -20 dB THD on a -6 dBFS 1 kHz sine at 48 kHz, found on a fresh mono engine (auto gain off).
 // Shared by the aliasing measurement and the side-by-side host benchmark. Offline, any thread.
-#include "Moteur.h"
+#include "engine/Moteur.h"
 
 #include <algorithm>
 #include <cmath>

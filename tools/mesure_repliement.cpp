@@ -5,7 +5,7 @@
 //
 // Usage: velmora_mesure_repliement [fft length as a power of two, default 17]
 #include "DriveDeReference.h"
-#include "Styles.h"
+#include "engine/Styles.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "Analyseur.h"
+#include "analysis/Analyseur.h"
 
 #include <algorithm>
 #include <cmath>

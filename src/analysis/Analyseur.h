@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Mesures.h"
-#include "Reechantillonneur.h"
+#include "analysis/Mesures.h"
+#include "analysis/Reechantillonneur.h"
 
 #include <cstdint>
 #include <utility>

@@ -1,5 +1,5 @@
-#include "Analyseur.h"
-#include "Vectoriel.h"
+#include "analysis/Analyseur.h"
+#include "engine/Vectoriel.h"
 
 #include <algorithm>
 #include <cmath>

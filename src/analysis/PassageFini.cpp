@@ -1,4 +1,4 @@
-#include "PassageFini.h"
+#include "analysis/PassageFini.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "PisteDuSon.h"
+#include "analysis/PisteDuSon.h"
 
 #include <algorithm>
 #include <cmath>

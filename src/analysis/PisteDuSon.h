@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Mesures.h"
-#include "Passage.h"
+#include "analysis/Mesures.h"
+#include "analysis/Passage.h"
 
 namespace saturateur
 {

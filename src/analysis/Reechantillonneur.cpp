@@ -1,4 +1,4 @@
-#include "Reechantillonneur.h"
+#include "analysis/Reechantillonneur.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "SaturationMesuree.h"
+#include "analysis/SaturationMesuree.h"
 
-#include "Moteur.h"
+#include "engine/Moteur.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Passage.h"
+#include "analysis/Passage.h"
 
 namespace saturateur
 {

@@ -1,13 +1,13 @@
-#include "CalculAuto.h"
+#include "auto/CalculAuto.h"
 
-#include "Analyseur.h"
-#include "FamilleDuNom.h"
-#include "MesureAnticipee.h"
-#include "PassageFini.h"
-#include "PisteDuSon.h"
-#include "Profils.h"
-#include "RechercheDrive.h"
-#include "SaturationMesuree.h"
+#include "analysis/Analyseur.h"
+#include "analysis/PassageFini.h"
+#include "analysis/PisteDuSon.h"
+#include "analysis/SaturationMesuree.h"
+#include "auto/FamilleDuNom.h"
+#include "auto/MesureAnticipee.h"
+#include "auto/Profils.h"
+#include "auto/RechercheDrive.h"
 
 #include <algorithm>
 #include <cmath>

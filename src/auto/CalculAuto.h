@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Mesures.h"
-#include "Passage.h"
-#include "Resultat.h"
+#include "analysis/Mesures.h"
+#include "analysis/Passage.h"
+#include "auto/Resultat.h"
 
 #include <string>
 #include <utility>

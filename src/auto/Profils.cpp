@@ -1,4 +1,4 @@
-#include "Profils.h"
+#include "auto/Profils.h"
 
 namespace saturateur
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FamilleDuNom.h"
+#include "auto/FamilleDuNom.h"
 
 namespace saturateur
 {

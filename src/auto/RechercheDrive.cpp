@@ -1,4 +1,4 @@
-#include "RechercheDrive.h"
+#include "auto/RechercheDrive.h"
 
 #include <cmath>
 

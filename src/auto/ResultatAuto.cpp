@@ -1,6 +1,6 @@
-#include "CalculAuto.h"
-#include "Profils.h"
-#include "Styles.h"
+#include "auto/CalculAuto.h"
+#include "auto/Profils.h"
+#include "engine/Styles.h"
 
 #include <algorithm>
 #include <cmath>

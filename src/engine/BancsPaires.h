@@ -4,7 +4,7 @@
 // of one vector register per filter. Audio thread (inline in the processing loops), or the
 // replay that warms a pair before a style change.
 
-#include "Moteur.h"
+#include "engine/Moteur.h"
 
 #include <cstring>
 

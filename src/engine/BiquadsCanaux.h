@@ -3,7 +3,7 @@
 // Biquads on one or two channels side by side, for the engine's per-channel filters.
 // Audio thread (inline in the processing loops).
 
-#include "Styles.h"
+#include "engine/Styles.h"
 
 #include <cstring>
 

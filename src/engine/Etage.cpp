@@ -1,6 +1,6 @@
-#include "Moteur.h"
+#include "engine/Moteur.h"
 
-#include "Vectoriel.h"
+#include "engine/Vectoriel.h"
 
 #include <algorithm>
 #include <cmath>

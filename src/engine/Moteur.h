@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FormesCourbes.h"
-#include "Reglages.h"
-#include "Styles.h"
+#include "engine/FormesCourbes.h"
+#include "engine/Reglages.h"
+#include "engine/Styles.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "FormesCourbes.h"
-#include "Moteur.h"
-#include "Vectoriel.h"
+#include "engine/FormesCourbes.h"
+#include "engine/Moteur.h"
+#include "engine/Vectoriel.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Moteur.h"
+#include "engine/Moteur.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,5 +1,5 @@
-#include "BancsPaires.h"
-#include "Moteur.h"
+#include "engine/BancsPaires.h"
+#include "engine/Moteur.h"
 
 #include <cmath>
 

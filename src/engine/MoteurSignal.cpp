@@ -1,7 +1,7 @@
-#include "BancsPaires.h"
-#include "BiquadsCanaux.h"
-#include "Moteur.h"
-#include "Vectoriel.h"
+#include "engine/BancsPaires.h"
+#include "engine/BiquadsCanaux.h"
+#include "engine/Moteur.h"
+#include "engine/Vectoriel.h"
 
 #include <cmath>
 #include <cstring>

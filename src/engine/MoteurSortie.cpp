@@ -1,7 +1,7 @@
-#include "BiquadsCanaux.h"
-#include "LogExpDouble.h"
-#include "Moteur.h"
-#include "Vectoriel.h"
+#include "engine/BiquadsCanaux.h"
+#include "engine/LogExpDouble.h"
+#include "engine/Moteur.h"
+#include "engine/Vectoriel.h"
 
 #include <cmath>
 #include <cstring>

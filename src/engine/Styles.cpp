@@ -1,4 +1,4 @@
-#include "Styles.h"
+#include "engine/Styles.h"
 
 #include <cmath>
 #include <numbers>

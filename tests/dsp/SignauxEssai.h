@@ -2,7 +2,7 @@
 
 // Small generated recordings for the analysis and auto-setting tests.
 
-#include "Passage.h"
+#include "analysis/Passage.h"
 
 #include <cmath>
 #include <initializer_list>

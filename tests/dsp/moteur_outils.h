@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers shared by the engine tests: signals and block-wise rendering.
-#include "Moteur.h"
+#include "engine/Moteur.h"
 
 #include <cmath>
 #include <numbers>

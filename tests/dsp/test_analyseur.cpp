@@ -1,4 +1,4 @@
-#include "Analyseur.h"
+#include "analysis/Analyseur.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The analyser against an independent loudness meter: ffmpeg's ebur128 filter, run on the
 // same generated passages written to WAV files. Skipped when ffmpeg is not installed.
-#include "Analyseur.h"
+#include "analysis/Analyseur.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "CalculAuto.h"
-#include "FamilleDuNom.h"
-#include "Profils.h"
-#include "RechercheDrive.h"
 #include "SignauxEssai.h"
+#include "auto/CalculAuto.h"
+#include "auto/FamilleDuNom.h"
+#include "auto/Profils.h"
+#include "auto/RechercheDrive.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Half-band oversampling stages against a direct-form double-precision FIR.
-#include "Moteur.h"
+#include "engine/Moteur.h"
 
 #include <gtest/gtest.h>
 

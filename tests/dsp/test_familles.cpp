@@ -1,4 +1,4 @@
-#include "FamilleDuNom.h"
+#include "auto/FamilleDuNom.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The engine's branch-free logarithm and exponential (auto gain) against the library's.
-#include "LogExpDouble.h"
+#include "engine/LogExpDouble.h"
 
 #include <gtest/gtest.h>
 

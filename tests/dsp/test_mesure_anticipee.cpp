@@ -1,5 +1,5 @@
-#include "MesureAnticipee.h"
-#include "RechercheDrive.h"
+#include "auto/MesureAnticipee.h"
+#include "auto/RechercheDrive.h"
 
 #include <gtest/gtest.h>
 

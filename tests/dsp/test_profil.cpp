@@ -1,7 +1,7 @@
-#include "Analyseur.h"
-#include "PisteDuSon.h"
-#include "SaturationMesuree.h"
 #include "SignauxEssai.h"
+#include "analysis/Analyseur.h"
+#include "analysis/PisteDuSon.h"
+#include "analysis/SaturationMesuree.h"
 
 #include <gtest/gtest.h>
 

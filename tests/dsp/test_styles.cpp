@@ -1,6 +1,6 @@
 // Style curves, shape records and style filters against double-precision formulas.
-#include "FormesCourbes.h"
-#include "Styles.h"
+#include "engine/FormesCourbes.h"
+#include "engine/Styles.h"
 
 #include <gtest/gtest.h>
 
