@@ -90,8 +90,8 @@ void Analyseur::preparer(double sampleRate, int nbCanaux)
         const long bas = source / g;
         if (haut <= 1024 && bas <= 1024)
         {
-            for (auto& r : reechantillonneurs)
-                r.preparer(static_cast<int>(haut), static_cast<int>(bas), 0);
+            for (auto& reechantillonneur : reechantillonneurs)
+                reechantillonneur.preparer(static_cast<int>(haut), static_cast<int>(bas), 0);
             reechantillonner = true;
             frequenceAnalyse = cibleFrequence;
         }
