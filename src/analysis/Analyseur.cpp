@@ -15,58 +15,6 @@ int arrondi(double x)
     return static_cast<int>(std::floor(x + 0.5));
 }
 
-// BS.1770 K-weighting designed by the bilinear transform for any rate; at 48 kHz the
-// standard's published coefficients are used as they are.
-void concevoirPonderation(double fs, Analyseur::Biquad& plateau, Analyseur::Biquad& passeHaut)
-{
-    if (std::abs(fs - 48000.0) < 0.5)
-    {
-        plateau.b0 = 1.53512485958697;
-        plateau.b1 = -2.69169618940638;
-        plateau.b2 = 1.19839281085285;
-        plateau.a1 = -1.69065929318241;
-        plateau.a2 = 0.73248077421585;
-        passeHaut.b0 = 1.0;
-        passeHaut.b1 = -2.0;
-        passeHaut.b2 = 1.0;
-        passeHaut.a1 = -1.99004745483398;
-        passeHaut.a2 = 0.99007225036621;
-        return;
-    }
-    {
-        const double K = std::tan(std::numbers::pi * 1681.974450955533 / fs);
-        const double Q = 0.7071752369554196;
-        const double Vh = 1.5848647011308556;
-        const double Vb = 1.2587209302325617;
-        const double a0 = 1.0 + K / Q + K * K;
-        plateau.b0 = (Vh + Vb * K / Q + K * K) / a0;
-        plateau.b1 = 2.0 * (K * K - Vh) / a0;
-        plateau.b2 = (Vh - Vb * K / Q + K * K) / a0;
-        plateau.a1 = 2.0 * (K * K - 1.0) / a0;
-        plateau.a2 = (1.0 - K / Q + K * K) / a0;
-    }
-    {
-        const double K = std::tan(std::numbers::pi * 38.13547087602444 / fs);
-        const double Q = 0.5003270373238773;
-        const double a0 = 1.0 + K / Q + K * K;
-        passeHaut.b0 = 1.0;
-        passeHaut.b1 = -2.0;
-        passeHaut.b2 = 1.0;
-        passeHaut.a1 = 2.0 * (K * K - 1.0) / a0;
-        passeHaut.a2 = (1.0 - K / Q + K * K) / a0;
-    }
-}
-
-double filtrer(Analyseur::Biquad& f, double x)
-{
-    const double y = f.b0 * x + f.b1 * f.x1 + f.b2 * f.x2 - f.a1 * f.y1 - f.a2 * f.y2;
-    f.x2 = f.x1;
-    f.x1 = x;
-    f.y2 = f.y1;
-    f.y1 = y;
-    return y;
-}
-
 } // namespace
 
 void Analyseur::preparer(double sampleRate, int nbCanaux)
@@ -98,9 +46,9 @@ void Analyseur::preparer(double sampleRate, int nbCanaux)
     }
     const double fs = frequenceAnalyse;
 
-    concevoirPonderation(fs, plateau[0], passeHaut[0]);
-    plateau[1] = plateau[0];
-    passeHaut[1] = passeHaut[0];
+    // At 48 kHz the standard's published coefficients as they are.
+    ponderation = std::abs(fs - 48000.0) < 0.5 ? saturateur::ponderationKPubliee48k()
+                                               : saturateur::ponderationK(fs);
 
     blocMomentane = arrondi(0.4 * fs);
     pasMomentane = arrondi(0.25 * blocMomentane);
@@ -139,8 +87,8 @@ void Analyseur::effacer()
 {
     for (int c = 0; c < 2; ++c)
     {
-        plateau[c].x1 = plateau[c].x2 = plateau[c].y1 = plateau[c].y2 = 0.0;
-        passeHaut[c].x1 = passeHaut[c].x2 = passeHaut[c].y1 = passeHaut[c].y2 = 0.0;
+        for (auto& etage : etatsPonderation[c])
+            etage[0] = etage[1] = 0.0;
         std::fill(anneaux[c].begin(), anneaux[c].end(), 0.0f);
         std::fill(std::begin(histoire[c]), std::end(histoire[c]), 0.0f);
         reechantillonnes[c].clear(); // the resamplers were reset by their own preparer
@@ -223,8 +171,11 @@ void Analyseur::ajouterInterne(const float* gauche, const float* droite, int n)
 
         for (int c = 0; c < canaux; ++c)
         {
-            const double p = static_cast<float>(filtrer(plateau[c], entrees[c][i]));
-            anneaux[c][indexAnneau] = static_cast<float>(filtrer(passeHaut[c], p));
+            double(&e)[2][2] = etatsPonderation[c];
+            const double p = static_cast<float>(
+                saturateur::pasBiquad(ponderation.plateau, e[0][0], e[0][1], entrees[c][i]));
+            anneaux[c][indexAnneau] = static_cast<float>(
+                saturateur::pasBiquad(ponderation.passeHaut, e[1][0], e[1][1], p));
         }
         indexAnneau = (indexAnneau + 1) % blocCourt;
 

@@ -2,6 +2,7 @@
 
 #include "analysis/Mesures.h"
 #include "analysis/Reechantillonneur.h"
+#include "engine/Biquad.h"
 
 #include <cstdint>
 #include <utility>
@@ -30,12 +31,6 @@ public:
                                                double porteRelative) const;
     Mesures mesures() const;
 
-    struct Biquad
-    {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0; // direct form I
-    };
-
     double frequenceDemandee = 48000.0;
     double frequenceAnalyse = 48000.0;
     int canaux = 1;
@@ -44,7 +39,8 @@ public:
     Reechantillonneur reechantillonneurs[2];
     std::vector<float> reechantillonnes[2];
 
-    Biquad plateau[2], passeHaut[2]; // K-weighting, per channel
+    saturateur::PonderationK ponderation;
+    double etatsPonderation[2][2][2] = {}; // channel, stage (shelf, high-pass), state value
 
     int blocMomentane = 0, pasMomentane = 0, blocCourt = 0, pasCourt = 0;
     std::vector<float> anneaux[2]; // K-weighted signal, short-term block long

@@ -1,5 +1,7 @@
 #include "analysis/Reechantillonneur.h"
 
+#include "engine/Kaiser.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -10,21 +12,6 @@ namespace
 {
 
 constexpr double BETA_KAISER = 7.85726;
-
-// Zeroth-order modified Bessel function of the first kind, by its power series.
-double besselI0(double x)
-{
-    double terme = 1.0, somme = 1.0;
-    for (int i = 2; i <= 158; i += 2)
-    {
-        const double r = x / i;
-        terme *= r * r;
-        somme += terme;
-        if (terme < somme * 1e-14)
-            break;
-    }
-    return somme;
-}
 
 } // namespace
 
@@ -38,7 +25,6 @@ void Reechantillonneur::preparer(int up, int down, int)
 
     // Low-pass prototype at the up-sampled rate, cut-off at the lower of the two Nyquists.
     const double fc = 0.5 * std::min(static_cast<double>(L) / bas, 1.0);
-    const double i0Beta = besselI0(BETA_KAISER);
     std::vector<double> prototype(static_cast<size_t>(TAPS) * L + 1);
     for (size_t i = 0; i < prototype.size(); ++i)
     {
@@ -48,8 +34,7 @@ void Reechantillonneur::preparer(int up, int down, int)
                                                 : std::sin(2.0 * std::numbers::pi * fc * x) /
                                                       (std::numbers::pi * x);
         const double u = l / moitie;
-        const double kaiser =
-            std::abs(u) <= 1.0 ? besselI0(BETA_KAISER * std::sqrt(1.0 - u * u)) / i0Beta : 0.0;
+        const double kaiser = saturateur::fenetreKaiser(BETA_KAISER, u);
         prototype[i] = sinc * kaiser;
     }
 

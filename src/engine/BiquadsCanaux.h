@@ -1,26 +1,22 @@
 #pragma once
 
-// Biquads on one or two channels side by side, for the engine's per-channel filters.
+// Biquads on several lanes side by side (channels, or dry and wet signals), for the engine's
+// per-channel filters: per lane exactly the operations of pasBiquad (Biquad.h), so the same bits.
 // Audio thread (inline in the processing loops).
 
-#include "engine/Styles.h"
+#include "engine/Biquad.h"
 
 #include <cstring>
 
 namespace saturateur::canaux
 {
 
-// Transposed direct form II on NC channels side by side; s[0], s[1] hold the two state
-// values of each channel, x the channels' samples, replaced by the outputs.
+// NC channels side by side; s[0], s[1] hold the two state values of each channel, x the
+// channels' samples, replaced by the outputs.
 template <int NC> inline void biquad(const Biquad& b, double (&s)[2][2], double (&x)[2]) noexcept
 {
     for (int c = 0; c < NC; ++c)
-    {
-        const double y = b.b0 * x[c] + s[0][c];
-        s[0][c] = b.b1 * x[c] - b.a1 * y + s[1][c];
-        s[1][c] = b.b2 * x[c] - b.a2 * y;
-        x[c] = y;
-    }
+        x[c] = pasBiquad(b, s[0][c], s[1][c], x[c]);
 }
 
 #if defined(__GNUC__)
@@ -43,5 +39,29 @@ template <> inline void biquad<2>(const Biquad& b, double (&s)[2][2], double (&x
     std::memcpy(x, &y, sizeof y);
 }
 #endif
+
+// Four lanes (two signals of two channels each) side by side; s[v] holds the state value v of
+// each lane, x the lanes' samples, replaced by the outputs.
+[[gnu::always_inline]] inline void biquad4(const Biquad& b, double (&s)[2][2][2],
+                                           double (&x)[2][2]) noexcept
+{
+#if defined(__GNUC__)
+    typedef double V4 __attribute__((vector_size(32)));
+    V4 xv, s0, s1;
+    std::memcpy(&xv, x, sizeof xv);
+    std::memcpy(&s0, s[0], sizeof s0);
+    std::memcpy(&s1, s[1], sizeof s1);
+    const V4 y = b.b0 * xv + s0;
+    s0 = b.b1 * xv - b.a1 * y + s1;
+    s1 = b.b2 * xv - b.a2 * y;
+    std::memcpy(s[0], &s0, sizeof s0);
+    std::memcpy(s[1], &s1, sizeof s1);
+    std::memcpy(x, &y, sizeof y);
+#else
+    for (int sig = 0; sig < 2; ++sig)
+        for (int c = 0; c < 2; ++c)
+            x[sig][c] = pasBiquad(b, s[0][sig][c], s[1][sig][c], x[sig][c]);
+#endif
+}
 
 } // namespace saturateur::canaux

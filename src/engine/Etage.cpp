@@ -1,3 +1,4 @@
+#include "engine/Kaiser.h"
 #include "engine/Moteur.h"
 
 #include "engine/Vectoriel.h"
@@ -10,33 +11,12 @@
 namespace saturateur
 {
 
-namespace
-{
-
-// Zeroth-order modified Bessel function of the first kind, power series.
-double besselI0(double x)
-{
-    double terme = 1.0, somme = 1.0;
-    for (int m = 2; m < 120; m += 2)
-    {
-        const double r = x / m;
-        terme *= r * r;
-        somme += terme;
-        if (terme < somme * 1e-17)
-            break;
-    }
-    return somme;
-}
-
-} // namespace
-
 void Moteur::Etage::concevoir(int demiLongueur, double attenuationDb)
 {
     k = demiLongueur;
     const int nbPrises = 4 * k + 3;
     const int centre = 2 * k + 1;
     const double beta = 0.1102 * (attenuationDb - 8.7);
-    const double i0Beta = besselI0(beta);
 
     std::vector<double> h(static_cast<size_t>(nbPrises), 0.0);
     h[static_cast<size_t>(centre)] = 0.5;
@@ -46,7 +26,7 @@ void Moteur::Etage::concevoir(int demiLongueur, double attenuationDb)
             continue;
         const double t = static_cast<double>(j - centre) / centre;
         const double theta = (j - centre) * std::numbers::pi / 2.0;
-        const double fenetre = besselI0(beta * std::sqrt(std::fmax(0.0, 1.0 - t * t))) / i0Beta;
+        const double fenetre = fenetreKaiser(beta, t);
         h[static_cast<size_t>(j)] = (std::sin(theta) / theta) * 0.5 * fenetre;
     }
     // The even-index taps sum to 0.5 exactly: DC gain 1.

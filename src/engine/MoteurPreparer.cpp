@@ -9,26 +9,6 @@ namespace saturateur
 namespace
 {
 
-// ITU-R BS.1770 K-weighting, designed for fs by the bilinear transform.
-void ponderationK(Biquad& plateau, Biquad& passeHaut, double fs)
-{
-    {
-        const double f0 = 1681.974450955533, vh = 1.5848647011308556, vb = 1.2587209302325617,
-                     q = 0.7071752369554196;
-        const double K = std::tan(std::numbers::pi * f0 / fs);
-        const double a0 = 1.0 + K / q + K * K;
-        plateau = {(vh + vb * K / q + K * K) / a0, 2.0 * (K * K - vh) / a0,
-                   (vh - vb * K / q + K * K) / a0, 2.0 * (K * K - 1.0) / a0,
-                   (1.0 - K / q + K * K) / a0};
-    }
-    {
-        const double f0 = 38.13547087602444, q = 0.5003270373238773;
-        const double K = std::tan(std::numbers::pi * f0 / fs);
-        const double a0 = 1.0 + K / q + K * K;
-        passeHaut = {1.0, -2.0, 1.0, 2.0 * (K * K - 1.0) / a0, (1.0 - K / q + K * K) / a0};
-    }
-}
-
 // Samples for the impulse response of a biquad to fall under 1e-8 of its start: from its
 // largest pole radius (0 for the identity).
 double dureeDeVie(const Biquad& b)
@@ -127,7 +107,9 @@ void Moteur::preparer(double frequenceEchantillonnage, int nbCanaux, int facteur
     coefAttaque = 1.0 - std::exp(-1.0 / (0.01 * fs));
     coefRelache = 1.0 - std::exp(-1.0 / (0.08 * fs));
 
-    ponderationK(ponderation.etages[0], ponderation.etages[1], fs);
+    const PonderationK k = ponderationK(fs);
+    ponderation.etages[0] = k.plateau;
+    ponderation.etages[1] = k.passeHaut;
 
     {
         const double f = std::fmin(0.42 * fs, 20000.0);

@@ -10,52 +10,10 @@ namespace saturateur
 {
 
 using canaux::biquad;
+using canaux::biquad4;
 
 namespace
 {
-
-#if defined(__GNUC__)
-typedef double V4 __attribute__((vector_size(32)));
-#endif
-
-// The K-weighting of the dry and wet signals of both channels, one biquad stage, four lanes
-// (dry 0, dry 1, wet 0, wet 1) side by side: per lane the operations of canaux::biquad.
-[[gnu::always_inline]] inline void ponderer4(const Biquad& b, double (&s)[2][2][2],
-                                             double (&x)[2][2]) noexcept
-{
-#if defined(__GNUC__)
-    V4 xv, s0, s1;
-    std::memcpy(&xv, x, sizeof xv);
-    std::memcpy(&s0, s[0], sizeof s0);
-    std::memcpy(&s1, s[1], sizeof s1);
-    const V4 y = b.b0 * xv + s0;
-    s0 = b.b1 * xv - b.a1 * y + s1;
-    s1 = b.b2 * xv - b.a2 * y;
-    std::memcpy(s[0], &s0, sizeof s0);
-    std::memcpy(s[1], &s1, sizeof s1);
-    std::memcpy(x, &y, sizeof y);
-#else
-    for (int sig = 0; sig < 2; ++sig)
-        for (int c = 0; c < 2; ++c)
-        {
-            const double v = x[sig][c];
-            const double y = b.b0 * v + s[0][sig][c];
-            s[0][sig][c] = b.b1 * v - b.a1 * y + s[1][sig][c];
-            s[1][sig][c] = b.b2 * v - b.a2 * y;
-            x[sig][c] = y;
-        }
-#endif
-}
-
-// One channel: the same operations per lane as the biquad above.
-[[gnu::always_inline]] inline void ponderer1(const Biquad& b, double (&s)[2][2][2], int sig,
-                                             double& x) noexcept
-{
-    const double y = b.b0 * x + s[0][sig][0];
-    s[0][sig][0] = b.b1 * x - b.a1 * y + s[1][sig][0];
-    s[1][sig][0] = b.b2 * x - b.a2 * y;
-    x = y;
-}
 
 // The loudness difference in dB of a dry-to-wet ratio, clamped to -6..+24 dB, for n ratios
 // (no logarithm needed outside the clamp).
@@ -114,8 +72,8 @@ void Moteur::sortie(float* const* canauxAudio, int nbCanaux, int n, float* ajout
         if (nbCanaux == 2)
         {
             double x[2][2] = {{sec[0][j], sec[1][j]}, {humide[0][j], humide[1][j]}};
-            ponderer4(plateau, ponderation.etats[0], x);
-            ponderer4(passeHaut, ponderation.etats[1], x);
+            biquad4(plateau, ponderation.etats[0], x);
+            biquad4(passeHaut, ponderation.etats[1], x);
             sd = x[0][0] * x[0][0] + x[0][1] * x[0][1];
             sw = x[1][0] * x[1][0] + x[1][1] * x[1][1];
         }
@@ -124,8 +82,9 @@ void Moteur::sortie(float* const* canauxAudio, int nbCanaux, int n, float* ajout
             double kd = sec[0][j], kw = humide[0][j];
             for (int e = 0; e < 2; ++e)
             {
-                ponderer1(ponderation.etages[e], ponderation.etats[e], 0, kd);
-                ponderer1(ponderation.etages[e], ponderation.etats[e], 1, kw);
+                double(&s)[2][2][2] = ponderation.etats[e];
+                kd = pasBiquad(ponderation.etages[e], s[0][0][0], s[1][0][0], kd);
+                kw = pasBiquad(ponderation.etages[e], s[0][1][0], s[1][1][0], kw);
             }
             sd = kd * kd;
             sw = kw * kw;

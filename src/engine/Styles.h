@@ -3,6 +3,8 @@
 // Style table, static transfer curves and style filter design.
 // Pure data and pure functions: callable from any thread.
 
+#include "engine/Biquad.h"
+
 namespace saturateur
 {
 
@@ -61,12 +63,6 @@ Forme forme(int style, double drive, double caractere, double frequence) noexcep
 // The static transfer curve in double precision: y(0) = 0 and slope 1 at 0 for styles
 // 0..4; Bit is its quantiser (round half to even onto the step 2^(1 - bits)).
 double courbe(const Forme& f, double x) noexcept;
-
-// One biquad, normalised by a0, run in transposed direct form II.
-struct Biquad
-{
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-};
 
 // Audio EQ Cookbook designs at rate fs; f is limited to 0.45 fs; A = 10^(dB / 40).
 Biquad plateauBas(double f, double A, double fs) noexcept;
