@@ -3,6 +3,7 @@
 #include "analysis/Mesures.h"
 #include "analysis/Passage.h"
 #include "auto/Resultat.h"
+#include "engine/Styles.h"
 
 #include <string>
 #include <utility>
@@ -15,7 +16,7 @@ struct Analyse
 {
     int profil = 12;            // row of PROFILS_AUTO
     bool parNom = false;        // false when the profile came from the sound
-    int style = 1;              // order of NOMS_STYLES
+    int style = Tube;           // a Style
     double coupeBas = 10.0;     // Hz
     double cible = -30.0;       // target measured saturation, dB
     double drive = 0.0;         // 0..100

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auto/FamilleDuNom.h"
+#include "engine/Styles.h"
 
 namespace saturateur
 {
@@ -10,7 +11,7 @@ namespace saturateur
 struct ProfilAuto
 {
     const char* nom; // label shown to the user, UTF-8
-    int style;       // order of NOMS_STYLES
+    Style style;
     double coupeBas; // Hz; 10 = no low cut
     double cible;    // target measured saturation, dB
 };
@@ -18,19 +19,19 @@ struct ProfilAuto
 inline constexpr int NB_PROFILS = 13;
 
 inline constexpr ProfilAuto PROFILS_AUTO[NB_PROFILS] = {
-    {"Voix", 1, 100.0, -30.0},
-    {"Chœurs", 0, 120.0, -32.0},
-    {"Kick", 2, 10.0, -24.0},
-    {"Caisse claire", 3, 150.0, -24.0},
-    {"Charley / percussions", 2, 300.0, -30.0},
-    {"Batterie", 2, 60.0, -26.0},
-    {"Basse", 1, 50.0, -26.0},
-    {"Sub / 808", 0, 10.0, -22.0},
-    {"Lead / guitare / synthé", 1, 80.0, -27.0},
-    {"Accords / nappes", 2, 80.0, -30.0},
-    {"Effets", 2, 10.0, -32.0},
-    {"Bus / mix", 2, 40.0, -36.0},
-    {"Voix ou instrument", 1, 80.0, -30.0},
+    {"Voix", Tube, 100.0, -30.0},
+    {"Chœurs", Warm, 120.0, -32.0},
+    {"Kick", Tape, 10.0, -24.0},
+    {"Caisse claire", Crunch, 150.0, -24.0},
+    {"Charley / percussions", Tape, 300.0, -30.0},
+    {"Batterie", Tape, 60.0, -26.0},
+    {"Basse", Tube, 50.0, -26.0},
+    {"Sub / 808", Warm, 10.0, -22.0},
+    {"Lead / guitare / synthé", Tube, 80.0, -27.0},
+    {"Accords / nappes", Tape, 80.0, -30.0},
+    {"Effets", Tape, 10.0, -32.0},
+    {"Bus / mix", Tape, 40.0, -36.0},
+    {"Voix ou instrument", Tube, 80.0, -30.0},
 };
 
 // The label of a profile; "Instrument" outside 0..12.

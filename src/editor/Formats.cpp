@@ -49,7 +49,7 @@ juce::String titreCourbe(int style, double drive, double caractere, double frequ
 {
     const int s = saturateur::styleBorne(style);
     juce::String t = fr("LA COURBE · ") + juce::String(saturateur::NOMS_STYLES[s]).toUpperCase();
-    if (s != saturateur::STYLE_BIT)
+    if (s != saturateur::Bit)
         return t;
 
     const auto f = saturateur::forme(s, drive, caractere, frequenceCourbe);

@@ -4,6 +4,8 @@
 // For an input x, drive gain g, inverse gain h = 1/g and the per-sample constants they
 // equal (Styles.h) (F(g x + k) - F(k)) / (g F'(k)). Audio thread; inline for the loops.
 
+#include "engine/Styles.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -35,10 +37,10 @@ inline Constantes constantes(int style, float kf) noexcept
     c.k = kf;
     switch (style)
     {
-    case 0: // Warm
+    case Warm:
         c.n1 = static_cast<float>(std::tanh(k));
         break;
-    case 2: // Tape
+    case Tape:
     {
         const double phiK = k / std::pow(1.0 + 0.3 * k * k, 0.25);
         c.n1 = static_cast<float>(std::tanh(phiK));
@@ -46,11 +48,11 @@ inline Constantes constantes(int style, float kf) noexcept
         c.n3 = static_cast<float>(std::pow(1.0 + 0.3 * k * k, 1.25) / (1.0 + 0.15 * k * k));
         break;
     }
-    case 3: // Crunch
+    case Crunch:
         c.n2 = psi(kf);
         c.n3 = static_cast<float>(std::pow(1.0 + k * k * k * k, 1.25));
         break;
-    case 4: // Fuzz
+    case Fuzz:
         c.n1 = static_cast<float>(std::tanh(k + k * k * k / 4.0));
         c.n3 = static_cast<float>(1.0 / (1.0 + 0.75 * k * k));
         break;
@@ -168,9 +170,9 @@ inline float psiRapide(float u) noexcept
 inline Constantes constantesMoteur(int style, float kf) noexcept
 {
     Constantes c = constantes(style, kf);
-    if (style == 2)
+    if (style == Tape)
         c.n2 = phiRapide(kf);
-    else if (style == 3)
+    else if (style == Crunch)
         c.n2 = psiRapide(kf);
     return c;
 }

@@ -102,7 +102,7 @@ void Moteur::constantes(int slot, int style, int canal, int n) noexcept
     float* n1 = constantesCourbe[slot][CN1][canal];
     float* n2 = constantesCourbe[slot][CN2][canal];
     float* n3 = constantesCourbe[slot][CN3][canal];
-    if (style == 1)
+    if (style == Tube)
     {
         for (int i = 0; i < n; ++i)
         {
@@ -151,13 +151,13 @@ template <int S>
 [[gnu::always_inline]] inline float courbeDe(float x, float g, float h,
                                              const formes::Constantes& c) noexcept
 {
-    if constexpr (S == 0)
+    if constexpr (S == Warm)
         return formes::warmRapide(x, g, h, c);
-    else if constexpr (S == 1)
+    else if constexpr (S == Tube)
         return formes::tube(x, g, h, c.k);
-    else if constexpr (S == 2)
+    else if constexpr (S == Tape)
         return formes::tapeRapide(x, g, h, c);
-    else if constexpr (S == 3)
+    else if constexpr (S == Crunch)
         return formes::crunchRapide(x, g, h, c);
     else
         return formes::fuzzRapide(x, g, h, c);
@@ -187,7 +187,7 @@ struct ConstantesBase
 template <int S>
 [[gnu::always_inline]] inline ConstantesBase constantesDe(const EntreesCourbe& e, int i) noexcept
 {
-    if constexpr (S == 1)
+    if constexpr (S == Tube)
     {
         const float k0 = i == 0 ? e.biaisAvant : e.k[i - 1];
         return {{k0, 0.0f, 0.0f, 1.0f}, e.k[i] - k0};
@@ -200,7 +200,7 @@ template <int S>
 [[gnu::always_inline]] inline formes::Constantes aT(const ConstantesBase& b, float t) noexcept
 {
     formes::Constantes c = b.debut;
-    if constexpr (S == 1)
+    if constexpr (S == Tube)
         c.k = b.debut.k + b.pente * t;
     return c;
 }
@@ -350,11 +350,11 @@ template <bool Ajouter, int S>
                                                Moteur::Etalement& t) noexcept
 {
     // Tube's bias glides within each base sample: never static.
-    bool statique = S != 1;
+    bool statique = S != Tube;
     for (int i = 0; i < n && statique; ++i)
         statique = e.poids[i] == 1.0f && e.gains[i + 1] == e.gains[0] &&
                    e.inverses[i + 1] == e.inverses[0];
-    if constexpr (S != 1)
+    if constexpr (S != Tube)
         if (statique)
         {
             bool uniforme = true;
@@ -408,20 +408,20 @@ template <bool Ajouter>
 {
     switch (style)
     {
-    case 0:
-        courbeStyle<Ajouter, 0>(entree, sortie, n, facteur, e, t);
+    case Warm:
+        courbeStyle<Ajouter, Warm>(entree, sortie, n, facteur, e, t);
         break;
-    case 1:
-        courbeStyle<Ajouter, 1>(entree, sortie, n, facteur, e, t);
+    case Tube:
+        courbeStyle<Ajouter, Tube>(entree, sortie, n, facteur, e, t);
         break;
-    case 2:
-        courbeStyle<Ajouter, 2>(entree, sortie, n, facteur, e, t);
+    case Tape:
+        courbeStyle<Ajouter, Tape>(entree, sortie, n, facteur, e, t);
         break;
-    case 3:
-        courbeStyle<Ajouter, 3>(entree, sortie, n, facteur, e, t);
+    case Crunch:
+        courbeStyle<Ajouter, Crunch>(entree, sortie, n, facteur, e, t);
         break;
     default:
-        courbeStyle<Ajouter, 4>(entree, sortie, n, facteur, e, t);
+        courbeStyle<Ajouter, Fuzz>(entree, sortie, n, facteur, e, t);
         break;
     }
 }
@@ -469,7 +469,7 @@ void Moteur::appliquerCourbe(int slot, int style, int canal, const float* entree
     float poids[TRANCHE];
     for (int i = 0; i < n; ++i)
         poids[i] = static_cast<float>(slot == 1 ? fonduEch[i] : 1.0 - fonduEch[i]);
-    if (style == STYLE_BIT)
+    if (style == Bit)
     {
         if (ajouter)
             courbeBit<true>(entreeHaute, sortieHaute, n, facteur, poids, pasBit[slot],

@@ -92,7 +92,7 @@ template <int nc> VELMORA_CLONES void Moteur::entree(float* const* canauxAudio, 
     }
     // Only Tube's bias follows the level (the peak of a sine of the same power); the roots
     // run here, in vector registers, off the sample loop.
-    if (styleCourant == 1 || styleSortant == 1)
+    if (styleCourant == Tube || styleSortant == Tube)
         for (int c = 0; c < nc; ++c)
             for (int j = 0; j < n; ++j)
                 enveloppe[c][j] = static_cast<float>(std::sqrt(niveaux[c][j]));

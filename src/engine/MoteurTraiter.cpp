@@ -284,7 +284,7 @@ void Moteur::reglagesParEchantillon(int n) noexcept
             gainDrive[slot][i + 1] = static_cast<float>(gainCache[slot]);
             inverseDrive[slot][i + 1] = static_cast<float>(1.0 / gainCache[slot]);
             biaisEch[slot][i] = static_cast<float>(biaisDuCaractere(style, c));
-            if (style == STYLE_BIT)
+            if (style == Bit)
             {
                 if (drive != memo.drive[slot] || c != memo.caractere[slot] ||
                     style != memo.style[slot])

@@ -27,13 +27,13 @@ double fonction(int style, double u)
 {
     switch (style)
     {
-    case 0:
+    case Warm:
         return std::tanh(u);
-    case 1:
+    case Tube:
         return u / std::sqrt(1.0 + u * u);
-    case 2:
+    case Tape:
         return std::tanh(phi(u));
-    case 3:
+    case Crunch:
         return psi(u);
     default:
         return std::tanh(chi(u));
@@ -44,19 +44,19 @@ double pente(int style, double k)
 {
     switch (style)
     {
-    case 0:
+    case Warm:
     {
         const double t = std::tanh(k);
         return 1.0 - t * t;
     }
-    case 1:
+    case Tube:
         return std::pow(1.0 + k * k, -1.5);
-    case 2:
+    case Tape:
     {
         const double t = std::tanh(phi(k));
         return (1.0 - t * t) * (1.0 + 0.15 * k * k) / std::pow(1.0 + 0.3 * k * k, 1.25);
     }
-    case 3:
+    case Crunch:
         return std::pow(1.0 + k * k * k * k, -1.25);
     default:
     {
@@ -86,7 +86,7 @@ double omega(double f, double fs)
 
 int styleBorne(int style) noexcept
 {
-    return style < 0 ? 0 : (style > 5 ? 5 : style);
+    return style < Warm ? Warm : (style > Bit ? Bit : style);
 }
 
 double driveBorne(double drive) noexcept
@@ -101,7 +101,7 @@ double caractereBorne(double caractere) noexcept
 
 double gainDuDrive(int style, double drive) noexcept
 {
-    if (style == STYLE_BIT)
+    if (style == Bit)
         return 1.0;
     const Profil& p = PROFILS[style];
     return std::pow(10.0, (p.dbMin + (p.dbMax - p.dbMin) * drive / 100.0) / 20.0);
@@ -133,7 +133,7 @@ Forme forme(int style, double drive, double caractere, double frequence) noexcep
     const double c = caractereBorne(caractere) / 100.0;
     f.gain = gainDuDrive(f.style, d);
     f.biais = biaisDuCaractere(f.style, c);
-    if (f.style == STYLE_BIT)
+    if (f.style == Bit)
     {
         const double R = frequence > 0.0 ? frequence : 768000.0;
         f.bits = bitsDuBit(c, d / 100.0);
@@ -145,7 +145,7 @@ Forme forme(int style, double drive, double caractere, double frequence) noexcep
 double courbe(const Forme& f, double x) noexcept
 {
     const int style = styleBorne(f.style);
-    if (style == STYLE_BIT)
+    if (style == Bit)
     {
         const double pas = std::exp2(1.0 - f.bits);
         return pas * std::nearbyint(x / pas);
@@ -195,24 +195,24 @@ Emphases emphasesDuStyle(int style, double fs) noexcept
     Emphases e;
     switch (style)
     {
-    case 0:
+    case Warm:
         e.emphase1 = plateauBas(300.0, 1.2589254117941673, fs);
         e.actif1 = true;
         break;
-    case 1:
+    case Tube:
         e.emphase1 = cloche(1800.0, 1.2589254117941673, 1.4, fs);
         e.actif1 = true;
         break;
-    case 2:
+    case Tape:
         e.emphase1 = plateauHaut(3000.0, 1.4125375446227544, fs);
         e.actif1 = true;
         break;
-    case 3:
+    case Crunch:
         e.emphase1 = plateauBas(220.0, 0.7079457843841379, fs);
         e.emphase2 = cloche(1000.0, 1.1885022274370185, 1.6, fs);
         e.actif1 = e.actif2 = true;
         break;
-    case 4:
+    case Fuzz:
         e.emphase1 = plateauBas(150.0, 0.6309573444801932, fs);
         e.actif1 = true;
         break;
@@ -277,8 +277,8 @@ FiltresDrive filtresDuDrive(int style, double drive, double fs) noexcept
     r.pre = concevoir(t[0], v, fs);
     r.couleur1 = concevoir(t[1], v, fs);
     r.couleur2 = concevoir(t[2], v, fs);
-    r.actifPre = style == 3 || style == 4;
-    r.actifCouleur = style != STYLE_BIT;
+    r.actifPre = style == Crunch || style == Fuzz;
+    r.actifCouleur = style != Bit;
     return r;
 }
 

@@ -8,8 +8,17 @@
 namespace saturateur
 {
 
-inline constexpr int NB_STYLES = 6;
-inline constexpr int STYLE_BIT = 5;
+// The styles, numbered as the Style parameter's choices (and saved projects) number them.
+enum Style : int
+{
+    Warm,
+    Tube,
+    Tape,
+    Crunch,
+    Fuzz,
+    Bit
+};
+inline constexpr int NB_STYLES = Bit + 1;
 
 // Names shown for the style numbers 0..5.
 inline constexpr const char* NOMS_STYLES[NB_STYLES] = {"Warm",   "Tube", "Tape",
