@@ -17,7 +17,8 @@ public:
     static constexpr int TAPS = 64;
 
     // Designs the filter and resets the stream. Both factors must be positive. The third
-    // argument is ignored: the filter always has 64 taps per phase.
+    // argument is ignored (the filter always has 64 taps per phase); it stays because the
+    // signature is the one the analysis' callers were written against.
     void preparer(int haut, int bas, int inutilise = 0);
 
     // Consumes n samples and appends every output sample that becomes computable (the output

@@ -103,24 +103,25 @@ public:
 
     Moteur() = default;
 
-    void preparer(double frequenceEchantillonnage, int nbCanaux, int facteurDemande, int inutilise);
+    // Message thread, or any thread that owns the engine, outside traiter: allocates. The last
+    // argument is ignored (every buffer is sized by slices, whatever the host's block size);
+    // it stays so that the callers' four-argument form keeps its meaning.
+    void preparer(double sampleRate, int nbCanaux, int facteurDemande, int inutilise);
     void traiter(float* const* canauxAudio, int nbCanaux, int n, const Reglages& r,
                  float* ajoutSortie) noexcept;
 
-    // 1. Measurements read (and zeroed) by the owner after traiter().
+    // Measurements, read (and zeroed) by the owner after traiter().
     double energieAjout = 0.0, energieSec = 0.0;
-    // 2.
+    // Running configuration: host rate, channels, oversampling and its stages.
     double frequence = 48000.0;
-    // 3.
     int canaux = 2, facteur = 16, nbEtages = 4, latence = 1, retardHaut = 0;
-    // 4.
     std::vector<Etage> etages;
-    // 5.
+    // Time constants of the smoothing, loudness, DC and envelope recursions.
     double tempsLissage = 0.005, coefLissage = 1.0;
-    // 6.
     double coefSonie = 1.0, coefCorrection = 1.0, coefContinu = 1.0, coefAttaque = 1.0,
            coefRelache = 1.0;
-    // 7. drive, caractere, ton, coupe (octaves above 10 Hz), sortie (dB), mix (0..1), autoGain
+    // Smoothed settings, current and target: drive, caractere, ton, coupe (octaves above
+    // 10 Hz), sortie (dB), mix (0..1), autoGain.
     enum
     {
         Drive,
@@ -134,40 +135,39 @@ public:
     };
     double courant[NbReglages] = {25.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0};
     double cible[NbReglages] = {25.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0};
-    // 8.
+    // Whether settings glide, the first-slice alignment, readiness.
     bool enMouvement = false, aligner = true, pret = false, premiereTranche = true;
-    // 9.
+    // Style crossfade: outgoing, current and requested style, fade position and step.
     int styleSortant = 0, styleCourant = 0, styleCible = 0;
-    // 10.
     double fondu = 1.0, pasFondu = 1.0;
-    // 11.
+    // The settings the current filter designs were made for.
     double driveConcu = -1.0, coupeConcue = -1.0, tonConcu = -1e9;
-    // 12.-14.
+    // Filters: the styles' banks (designs, packed states), K-weighting, the added signal's
+    // low-pass.
     BancStyle bancs[6];
     Paquets paquets;
     Ponderation ponderation;
     PasseBas passeBas;
-    // 15. Low-cut state-variable filter.
+    // Low-cut state-variable filter.
     double amortissement = 1.4142135623730951, a1 = 1.0, a2 = 0.0, a3 = 0.0;
     double ic1[2] = {}, ic2[2] = {};
-    // 16. Tilt.
+    // Tilt.
     double gainTon = 1.0, gainTonAvant = 1.0, coefTon = 0.0;
     double etatTon[2] = {};
-    // 17.
+    // DC removal, level envelope and loudness matching.
     double continu[2] = {}, niveau[2] = {};
     double sonieSeche = 0.0, sonieHumide = 0.0, correctionDb = 0.0, gainAutoDb = 0.0;
-    // 18. [slot][channel]; slot 0 = outgoing style, slot 1 = current style.
+    // Curve state per [slot][channel]; slot 0 = outgoing style, slot 1 = current style.
     double phaseBit[2][2] = {{1.0, 1.0}, {1.0, 1.0}};
     float biaisAvant[2][2] = {};
     float tenueBit[2][2] = {};
-    // 19.
+    // Delay lines (dry, low band, reference, top-rate alignment) and their positions.
     std::vector<float> retardSec[2], retardGrave[2], retardReference[2], retardHautLigne[2];
-    // 20.
     int posRetard = 0, posHaut = 0;
     std::int64_t compteur = 0;
-    // 21. facteur x 32 floats each, after MARGE_HAUTE free ones.
+    // Oversampled work buffers: facteur x TRANCHE floats each, after MARGE_HAUTE free ones.
     std::vector<float> travail[2];
-    // 22. Per-slice arrays.
+    // Per-slice arrays.
     float entreeCourbe[2][TRANCHE] = {}, humide[2][TRANCHE] = {}, sec[2][TRANCHE] = {},
           grave[2][TRANCHE] = {}, reference[2][TRANCHE] = {}, enveloppe[2][TRANCHE] = {};
     double ajout[TRANCHE] = {}, fonduEch[TRANCHE] = {}, dosageCoupe[TRANCHE] = {},
@@ -184,7 +184,7 @@ public:
         CN3
     };
     float constantesCourbe[2][4][2][TRANCHE] = {}; // slot, kind, channel, sample
-    // 23.
+    // The last drive designs per slot, reused while drive and style hold.
     double driveCache[2] = {-1.0, -1.0}, gainCache[2] = {1.0, 1.0};
     int styleCache[2] = {-1, -1};
 

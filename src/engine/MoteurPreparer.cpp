@@ -49,14 +49,12 @@ double dureeDuBanc(int style, double fs)
 } // namespace
 
 // Message thread (processor) or the auto-setting worker (its own engine). Allocates.
-void Moteur::preparer(double frequenceEchantillonnage, int nbCanaux, int facteurDemande, int)
+void Moteur::preparer(double sampleRate, int nbCanaux, int facteurDemande, int)
 {
     static constexpr int K_ETAGES[4] = {44, 9, 6, 5};
     static constexpr double ATTENUATION[4] = {125.0, 130.0, 140.0, 145.0};
 
-    frequence = (frequenceEchantillonnage > 0.0 && std::isfinite(frequenceEchantillonnage))
-                    ? frequenceEchantillonnage
-                    : 48000.0;
+    frequence = (sampleRate > 0.0 && std::isfinite(sampleRate)) ? sampleRate : 48000.0;
     canaux = nbCanaux < 1 ? 1 : (nbCanaux > 2 ? 2 : nbCanaux);
     if (facteurDemande == 1 || facteurDemande == 2 || facteurDemande == 4)
         facteur = facteurDemande;

@@ -1,4 +1,5 @@
 #include "engine/BancsPaires.h"
+#include "engine/Bornes.h"
 #include "engine/Moteur.h"
 
 #include <cmath>
@@ -45,9 +46,9 @@ void nettoyerPaire(Moteur::Paquets& p, int q) noexcept
                 double& a = filtre[0][s][c];
                 double& b = filtre[1][s][c];
                 const double fa = std::fabs(a), fb = std::fabs(b);
-                const bool perdu = !(fa < 1e15) || !(fb < 1e15);
-                a = perdu || fa < 1e-30 ? 0.0 : a;
-                b = perdu || fb < 1e-30 ? 0.0 : b;
+                const bool perdu = !(fa < SEUIL_EMBALLEMENT) || !(fb < SEUIL_EMBALLEMENT);
+                a = perdu || fa < SEUIL_NUL ? 0.0 : a;
+                b = perdu || fb < SEUIL_NUL ? 0.0 : b;
             }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/BancsPaires.h"
 #include "engine/BiquadsCanaux.h"
+#include "engine/Bornes.h"
 #include "engine/Moteur.h"
 #include "engine/Vectoriel.h"
 
@@ -118,7 +119,7 @@ template <int nc> VELMORA_CLONES void Moteur::cheminHumide(int n) noexcept
         for (int c = 0; c < nc; ++c)
         {
             w[c] = humide[c][k];
-            if (std::fabs(w[c]) < 1e-30)
+            if (std::fabs(w[c]) < SEUIL_NUL)
                 w[c] = 0.0;
         }
 
@@ -169,8 +170,9 @@ template <int nc> VELMORA_CLONES void Moteur::cheminHumide(int n) noexcept
         double co[NB_STYLES][2];
         passerBancs<nc == 1>(paquets, masques, BS::Couleur1, BS::Couleur2, m, co);
 
-        const double g =
-            tilt ? gainTonAvant + (gainTon - gainTonAvant) * (phaseGrille + k + 1) / 32.0 : 1.0;
+        const double g = tilt ? gainTonAvant + (gainTon - gainTonAvant) * (phaseGrille + k + 1) /
+                                                   static_cast<double>(TRANCHE)
+                              : 1.0;
         for (int c = 0; c < nc; ++c)
         {
             const double col = fondre(co[sortant][c], co[courantStyle][c], f);

@@ -1,4 +1,5 @@
 #include "engine/BiquadsCanaux.h"
+#include "engine/Bornes.h"
 #include "engine/LogExpDouble.h"
 #include "engine/Moteur.h"
 #include "engine/Vectoriel.h"
@@ -91,7 +92,7 @@ void Moteur::sortie(float* const* canauxAudio, int nbCanaux, int n, float* ajout
         }
         seche += (sd / nbCanaux - seche) * coefSonie;
         humideK += (sw / nbCanaux - humideK) * coefSonie;
-        bouge[j] = seche > 0.00000001 && humideK > 1e-30;
+        bouge[j] = seche > 0.00000001 && humideK > SEUIL_NUL;
         rapports[j] = bouge[j] ? seche / humideK : 1.0;
     }
     sonieSeche = seche;
@@ -123,14 +124,14 @@ namespace
 // The two state values of one channel of a biquad.
 void nettoyerBiquad(double (&s)[2][2], int c) noexcept
 {
-    if (!std::isfinite(s[0][c]) || !std::isfinite(s[1][c]) || std::fabs(s[0][c]) >= 1e15 ||
-        std::fabs(s[1][c]) >= 1e15)
+    if (!std::isfinite(s[0][c]) || !std::isfinite(s[1][c]) ||
+        std::fabs(s[0][c]) >= SEUIL_EMBALLEMENT || std::fabs(s[1][c]) >= SEUIL_EMBALLEMENT)
     {
         s[0][c] = s[1][c] = 0.0;
         return;
     }
     for (int i = 0; i < 2; ++i)
-        if (std::fabs(s[i][c]) < 1e-30)
+        if (std::fabs(s[i][c]) < SEUIL_NUL)
             s[i][c] = 0.0;
 }
 
@@ -153,9 +154,9 @@ void nettoyerPaquet(double (&e)[2][NB_STYLES][2]) noexcept
     {
         const double fa = std::fabs(a[l]), fb = std::fabs(b[l]);
         // NaN and infinities fail the "below" tests too.
-        const bool perdu = !(fa < 1e15) || !(fb < 1e15);
-        a[l] = perdu || fa < 1e-30 ? 0.0 : a[l];
-        b[l] = perdu || fb < 1e-30 ? 0.0 : b[l];
+        const bool perdu = !(fa < SEUIL_EMBALLEMENT) || !(fb < SEUIL_EMBALLEMENT);
+        a[l] = perdu || fa < SEUIL_NUL ? 0.0 : a[l];
+        b[l] = perdu || fb < SEUIL_NUL ? 0.0 : b[l];
     }
 }
 
@@ -163,7 +164,7 @@ void nettoyerPaquet(double (&e)[2][NB_STYLES][2]) noexcept
 void nettoyerValeur(double& v) noexcept
 {
     const double a = std::fabs(v);
-    if (!(a < 1e15) || a < 1e-30)
+    if (!(a < SEUIL_EMBALLEMENT) || a < SEUIL_NUL)
         v = 0.0;
 }
 

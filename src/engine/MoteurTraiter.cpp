@@ -1,3 +1,4 @@
+#include "engine/Bornes.h"
 #include "engine/Moteur.h"
 
 #include <cmath>
@@ -29,8 +30,9 @@ void Moteur::traiter(float* const* canauxAudio, int nbCanaux, int n, const Regla
     cible[Drive] = driveBorne(drive);
     cible[Caractere] = caractereBorne(car);
     cible[Ton] = std::isnan(ton) ? 0.0 : borne(ton, -100.0, 100.0);
-    cible[Coupe] = std::log2(
-        (std::isnan(coupeBas) || coupeBas < 10.0) ? 1.0 : std::fmin(coupeBas, 1000.0) / 10.0);
+    cible[Coupe] = std::log2((std::isnan(coupeBas) || coupeBas < COUPE_PLANCHER_HZ)
+                                 ? 1.0
+                                 : std::fmin(coupeBas, COUPE_PLAFOND_HZ) / COUPE_PLANCHER_HZ);
     cible[Sortie] = std::isnan(sortieDb) ? 0.0 : borne(sortieDb, -18.0, 18.0);
     cible[Mix] = (std::isnan(mix) ? 100.0 : borne(mix, 0.0, 100.0)) / 100.0;
     cible[AutoGain] = r.autoGain ? 1.0 : 0.0;
@@ -150,7 +152,7 @@ void Moteur::bordDeGrille(int nc) noexcept
 
     if (courant[Coupe] != coupeConcue)
     {
-        const double f = std::fmin(0.45 * fs, 10.0 * std::exp2(courant[Coupe]));
+        const double f = std::fmin(0.45 * fs, COUPE_PLANCHER_HZ * std::exp2(courant[Coupe]));
         const double g = std::tan(std::numbers::pi * f / fs);
         a1 = 1.0 / (1.0 + g * (g + amortissement));
         a2 = g * a1;
@@ -161,8 +163,8 @@ void Moteur::bordDeGrille(int nc) noexcept
     if (courant[Ton] != tonConcu)
     {
         tonConcu = courant[Ton];
-        gainTon = std::pow(10.0, tonConcu * 0.06 / 20.0);
-        const double f = std::fmin(0.45 * fs, 1000.0 * gainTon);
+        gainTon = std::pow(10.0, tonConcu * TON_PENTE_DB / 20.0);
+        const double f = std::fmin(0.45 * fs, TON_CENTRE_HZ * gainTon);
         const double G = std::tan(std::numbers::pi * f / fs);
         coefTon = G / (1.0 + G);
     }
@@ -306,7 +308,9 @@ void Moteur::reglagesParEchantillon(int n) noexcept
         if (courant[Coupe] != memo.coupe)
         {
             memo.coupe = courant[Coupe];
-            memo.dosage = borne((10.0 * std::exp2(memo.coupe) - 10.0) / 10.0, 0.0, 1.0);
+            memo.dosage = borne((COUPE_PLANCHER_HZ * std::exp2(memo.coupe) - COUPE_PLANCHER_HZ) /
+                                    COUPE_PLANCHER_HZ,
+                                0.0, 1.0);
         }
         dosageCoupe[i] = memo.dosage;
         mixEch[i] = courant[Mix];

@@ -14,13 +14,11 @@ Auto::~Auto()
         fil.join();
 }
 
-void Auto::preparer(double frequenceEchantillonnage, int nbCanaux)
+void Auto::preparer(double sampleRate, int nbCanaux)
 {
     const std::lock_guard<std::mutex> garde(verrou);
     const int canaux = juce::jlimit(1, 2, nbCanaux);
-    const double fs = std::isfinite(frequenceEchantillonnage) && frequenceEchantillonnage > 0.0
-                          ? frequenceEchantillonnage
-                          : 0.0;
+    const double fs = std::isfinite(sampleRate) && sampleRate > 0.0 ? sampleRate : 0.0;
     const int longueur = static_cast<int>(std::ceil(6.0 * fs));
     if (std::abs(fs - frequence) <= 0.5 && canaux == capture.getNumChannels() &&
         longueur == capture.getNumSamples())

@@ -38,7 +38,7 @@ public:
     Auto() = default;
     ~Auto() override;
 
-    void preparer(double frequenceEchantillonnage, int nbCanaux);
+    void preparer(double sampleRate, int nbCanaux);
     void ecouter(const juce::AudioBuffer<float>& bloc) noexcept;
 
     void lier(juce::AudioProcessorValueTreeState& arbre) { parametres = &arbre; }
