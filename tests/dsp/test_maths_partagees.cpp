@@ -5,6 +5,8 @@
 #include "engine/BiquadsCanaux.h"
 #include "engine/Kaiser.h"
 
+#include "ReponseBiquad.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +15,7 @@
 #include <random>
 
 using namespace saturateur;
+using essai::gainDb;
 
 TEST(MathsPartagees, BesselI0EtFenetreKaiser)
 {
@@ -27,19 +30,6 @@ TEST(MathsPartagees, BesselI0EtFenetreKaiser)
     for (double t : {0.1, 0.4, 0.9})
         EXPECT_EQ(fenetreKaiser(beta, t), fenetreKaiser(beta, -t));
 }
-
-namespace
-{
-
-double gainDb(const Biquad& b, double f, double fs)
-{
-    const std::complex<double> z1 = std::polar(1.0, -2.0 * std::numbers::pi * f / fs);
-    const std::complex<double> h =
-        (b.b0 + b.b1 * z1 + b.b2 * z1 * z1) / (1.0 + b.a1 * z1 + b.a2 * z1 * z1);
-    return 20.0 * std::log10(std::abs(h));
-}
-
-} // namespace
 
 TEST(MathsPartagees, PonderationK)
 {

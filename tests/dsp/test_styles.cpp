@@ -2,6 +2,8 @@
 #include "engine/FormesCourbes.h"
 #include "engine/Styles.h"
 
+#include "ReponseBiquad.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -12,6 +14,7 @@
 #include <random>
 
 using namespace saturateur;
+using essai::gainDb;
 
 namespace
 {
@@ -232,14 +235,6 @@ TEST(Styles, TubeSansBiaisSansSoustraction)
 
 namespace
 {
-
-double gainDb(const Biquad& b, double f, double fs)
-{
-    const std::complex<double> z = std::polar(1.0, -2.0 * std::numbers::pi * f / fs);
-    const std::complex<double> h =
-        (b.b0 + b.b1 * z + b.b2 * z * z) / (1.0 + b.a1 * z + b.a2 * z * z);
-    return 20.0 * std::log10(std::abs(h));
-}
 
 void filtrer(const Biquad& b, std::vector<double>& x)
 {
