@@ -62,7 +62,7 @@ void cas(benchmark::internal::Benchmark* b)
 {
     for (long fs : {48000L, 96000L, 192000L})
         for (long bloc : {256L, 512L})
-            for (long style = 0; style < 6; ++style)
+            for (long style = 0; style < saturateur::NB_STYLES; ++style)
                 b->Args({style, fs, bloc});
 }
 
