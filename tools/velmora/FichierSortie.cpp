@@ -141,13 +141,15 @@ FichierSortie::FichierSortie(const juce::File& fichier, const std::string& r)
     for (int i = 0; i < ESSAIS_NOM && descripteur < 0; ++i)
     {
         temporaire = base + std::to_string(i);
-        if (!surveillerTemporaire(temporaire.c_str()))
+        surveillance = surveillerTemporaire(temporaire.c_str());
+        if (surveillance < 0)
             echouer(ENAMETOOLONG, "cannot write");
         descripteur = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descripteur < 0)
         {
             const int e = errno;
-            oublierTemporaire();
+            oublierTemporaire(surveillance);
+            surveillance = -1;
             if (e != EEXIST)
             {
                 temporaire.clear();
@@ -169,7 +171,7 @@ FichierSortie::~FichierSortie()
     if (!termine && !temporaire.empty())
     {
         ::unlink(temporaire.c_str());
-        oublierTemporaire();
+        oublierTemporaire(surveillance);
     }
 }
 
@@ -207,7 +209,8 @@ void FichierSortie::terminer()
     if (::rename(temporaire.c_str(), destination.c_str()) != 0)
         echouer(errno, "cannot write");
     termine = true;
-    oublierTemporaire();
+    oublierTemporaire(surveillance);
+    surveillance = -1;
     // The rename itself on disk; a folder that cannot be synced changes nothing to the result.
     const int dossier = ::open(parentDe(destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dossier >= 0)

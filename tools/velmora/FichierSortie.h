@@ -43,6 +43,7 @@ private:
     bool direct = false, termine = false;
     mode_t modePrecedent = 0;
     bool existait = false;
+    int surveillance = -1; // the signal handler's watch on the temporary file
 };
 
 } // namespace velmora::cli

@@ -10,8 +10,14 @@ namespace velmora::cli
 {
 namespace
 {
-char temporaire[PATH_MAX];
-std::atomic<bool> actif{false};
+// A slot is taken (pris) by one writer; the handler only reads the paths marked actif.
+struct Temporaire
+{
+    char chemin[PATH_MAX];
+    std::atomic<bool> pris{false};
+    std::atomic<bool> actif{false};
+};
+Temporaire temporaires[TEMPORAIRES_MAX];
 static_assert(std::atomic<bool>::is_always_lock_free, "read from a signal handler");
 
 constexpr int SIGNAUX[] = {SIGINT, SIGTERM, SIGHUP};
@@ -19,8 +25,9 @@ constexpr int SIGNAUX[] = {SIGINT, SIGTERM, SIGHUP};
 // Async-signal-safe only: unlink, then the default action of the same signal.
 extern "C" void surSignal(int numero)
 {
-    if (actif.load(std::memory_order_acquire))
-        unlink(temporaire);
+    for (auto& t : temporaires)
+        if (t.actif.load(std::memory_order_acquire))
+            unlink(t.chemin);
     signal(numero, SIG_DFL);
     raise(numero);
 }
@@ -43,20 +50,30 @@ void installerSignaux()
     }
 }
 
-bool surveillerTemporaire(const char* chemin)
+int surveillerTemporaire(const char* chemin)
 {
     const size_t n = std::strlen(chemin);
-    if (n >= sizeof temporaire)
-        return false;
-    actif.store(false, std::memory_order_release);
-    std::memcpy(temporaire, chemin, n + 1);
-    actif.store(true, std::memory_order_release);
-    return true;
+    if (n >= PATH_MAX)
+        return -1;
+    for (int i = 0; i < TEMPORAIRES_MAX; ++i)
+    {
+        auto& t = temporaires[i];
+        bool libre = false;
+        if (!t.pris.compare_exchange_strong(libre, true, std::memory_order_acq_rel))
+            continue;
+        std::memcpy(t.chemin, chemin, n + 1);
+        t.actif.store(true, std::memory_order_release);
+        return i;
+    }
+    return -1;
 }
 
-void oublierTemporaire()
+void oublierTemporaire(int numero)
 {
-    actif.store(false, std::memory_order_release);
+    if (numero < 0 || numero >= TEMPORAIRES_MAX)
+        return;
+    temporaires[numero].actif.store(false, std::memory_order_release);
+    temporaires[numero].pris.store(false, std::memory_order_release);
 }
 
 } // namespace velmora::cli
