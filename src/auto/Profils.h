@@ -34,6 +34,9 @@ inline constexpr ProfilAuto PROFILS_AUTO[NB_PROFILS] = {
     {"Voix ou instrument", Tube, 80.0, -30.0},
 };
 
+// Added to the profile's label when the sound, not the track name, chose it.
+inline constexpr const char* D_APRES_LE_SON = " (d'après le son)";
+
 // The label of a profile; "Instrument" outside 0..12.
 const char* nomDuProfil(int profil);
 

@@ -56,7 +56,7 @@ tolvren::autoreglage::Resultat resultatDe(const Analyse& a)
 
     std::string m = nomDuProfil(a.profil);
     if (!a.parNom)
-        m += " (d'après le son)";
+        m += D_APRES_LE_SON;
     m += " → ";
     m += NOMS_STYLES[std::clamp(a.style, 0, NB_STYLES - 1)];
     m += ", Drive " + std::to_string(entierPair(a.drive));

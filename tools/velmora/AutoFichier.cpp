@@ -1,6 +1,9 @@
 #include "AutoFichier.h"
 
+#include "FilDesMessages.h"
 #include "Options.h"
+
+#include <limits>
 
 namespace velmora::cli
 {
@@ -10,22 +13,30 @@ IssueAuto lancerAuto(VelmoraProcessor& p, Entree& entree, const std::string& nom
     using tolvren::autoreglage::Auto;
     auto& controleur = p.autoReglage;
     IssueAuto issue;
-    const auto calculDuProcesseur = controleur.calcul;
+    Auto::FonctionCalcul calculDuProcesseur;
 
-    // The processor's own computation, with the track name given here, keeping the decisions
-    // for the report.
-    controleur.calcul = [&issue, nomPiste](const juce::AudioBuffer<float>& b, double frequence)
-    {
-        const tolvren::Passage passage{b.getArrayOfReadPointers(), b.getNumChannels(),
-                                       b.getNumSamples(), b.hasBeenCleared()};
-        auto analyse = saturateur::analyser(passage, frequence, nomPiste);
-        issue.analyse = analyse;
-        return saturateur::resultatDe(analyse);
-    };
-    // The file is played at once: the listening ends at its end, not after a wall-clock wait.
-    controleur.attenteMaxSecondes = 0.0;
-    controleur.lier(p.parametres);
-    controleur.demarrer();
+    surLeFilDesMessages(
+        [&]
+        {
+            calculDuProcesseur = controleur.calcul;
+            // The processor's own computation, with the track name given here, keeping the
+            // decisions for the report.
+            controleur.calcul =
+                [&issue, nomPiste](const juce::AudioBuffer<float>& b, double frequence)
+            {
+                const tolvren::Passage passage{b.getArrayOfReadPointers(), b.getNumChannels(),
+                                               b.getNumSamples(), b.hasBeenCleared()};
+                auto analyse = saturateur::analyser(passage, frequence, nomPiste);
+                issue.analyse = analyse;
+                return saturateur::resultatDe(analyse);
+            };
+            // Until the file has been played, only a full recording ends the listening: the
+            // controller's timer may run while another thread plays the file, and must not cut
+            // the recording wherever that thread has got to.
+            controleur.attenteMaxSecondes = std::numeric_limits<double>::infinity();
+            controleur.lier(p.parametres);
+            controleur.demarrer();
+        });
 
     constexpr int BLOC = 512;
     juce::AudioBuffer<float> bloc(entree.canaux(), BLOC);
@@ -43,17 +54,24 @@ IssueAuto lancerAuto(VelmoraProcessor& p, Entree& entree, const std::string& nom
         }
     }
 
-    // The controller finishes on its own timer, on this (message) thread.
+    // The file is played at once: the listening ends at its end, not after a wall-clock wait.
+    surLeFilDesMessages([&] { controleur.attenteMaxSecondes = 0.0; });
+
+    // The controller finishes on its own timer, on the message thread.
     const auto limite = juce::Time::getMillisecondCounter() + 120000;
     while (controleur.lireEtat() == Auto::Ecoute || controleur.lireEtat() == Auto::Calcul)
     {
         if (juce::Time::getMillisecondCounter() > limite)
             throw Erreur{"the Auto computation did not finish"};
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        patienter(20);
     }
 
-    controleur.calcul = calculDuProcesseur;
-    issue.texte = controleur.lireMessage();
+    surLeFilDesMessages(
+        [&]
+        {
+            controleur.calcul = calculDuProcesseur;
+            issue.texte = controleur.lireMessage();
+        });
     if (controleur.lireEtat() == Auto::Echec)
         issue.erreur = issue.texte.fromFirstOccurrenceOf("Auto : ", false, false)
                            .upToLastOccurrenceOf(".", false, false);

@@ -22,7 +22,7 @@ struct IssueAuto
 // Plays the file from its start into the processor's Auto controller in blocks of 512 (as a
 // host would, while the user clicked Auto), then lets the controller compute and apply its
 // settings to the processor's parameters. The processor must already be prepared at the file's
-// rate.
+// rate. Any thread, playing the host's audio thread, while the message thread dispatches.
 IssueAuto lancerAuto(VelmoraProcessor& p, Entree& entree, const std::string& nomPiste);
 
 } // namespace velmora::cli

@@ -2,6 +2,7 @@
 #include "Commandes.h"
 #include "Entree.h"
 #include "Hote.h"
+#include "Json.h"
 #include "Options.h"
 
 #include "analysis/Analyseur.h"
@@ -14,12 +15,6 @@ namespace velmora::cli
 {
 namespace
 {
-
-// Non-finite values are written as null: JSON has no infinity.
-juce::var nombre(double v)
-{
-    return std::isfinite(v) ? juce::var(v) : juce::var();
-}
 
 juce::var tableau(const std::array<double, 6>& valeurs)
 {

@@ -1,5 +1,6 @@
 #include "Hote.h"
 
+#include "FilDesMessages.h"
 #include "Options.h"
 
 namespace velmora::cli
@@ -15,6 +16,31 @@ void preparer(VelmoraProcessor& p, double frequence, int canaux, int tailleBloc)
         throw Erreur{"the processor refuses " + std::to_string(canaux) + " channels"};
     p.setRateAndBufferSizeDetails(frequence, tailleBloc);
     p.prepareToPlay(frequence, tailleBloc);
+}
+
+void DetruireSurLeFil::operator()(VelmoraProcessor* p) const noexcept
+{
+    try
+    {
+        surLeFilDesMessages([p] { delete p; });
+    }
+    catch (...)
+    {
+        // The message thread could not be reached: no timer of it can run any more either.
+        delete p;
+    }
+}
+
+Processeur nouveauProcesseur(double frequence, int canaux, int tailleBloc)
+{
+    Processeur p;
+    surLeFilDesMessages(
+        [&]
+        {
+            p.reset(new VelmoraProcessor(VelmoraProcessor::Lien::Aucun));
+            preparer(*p, frequence, canaux, tailleBloc);
+        });
+    return p;
 }
 
 } // namespace velmora::cli

@@ -1,0 +1,256 @@
+#include "RenduFichier.h"
+
+#include "Entree.h"
+#include "FichierEtat.h"
+#include "FichierSortie.h"
+#include "FilDesMessages.h"
+#include "Hote.h"
+#include "MemeFichier.h"
+
+#include "analysis/PassageFini.h"
+#include "processor/Parametres.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+namespace velmora::cli
+{
+namespace
+{
+
+// Refuses any command line that would write over one of its own files.
+void verifierChemins(const OptionsRendu& o)
+{
+    const bool etat = o.etat != juce::File(), sauve = o.etatSauve != juce::File();
+    if (memeFichier(o.entree, o.sortie))
+        throw Erreur{"OUT must not be IN"};
+    if (etat && memeFichier(o.etat, o.sortie))
+        throw Erreur{"OUT must not be the --state file"};
+    if (sauve && memeFichier(o.etatSauve, o.entree))
+        throw Erreur{"--save-state must not name IN"};
+    if (sauve && memeFichier(o.etatSauve, o.sortie))
+        throw Erreur{"--save-state must not name OUT"};
+    if (sauve && etat && memeFichier(o.etatSauve, o.etat))
+        throw Erreur{"--save-state must not name the --state file"};
+}
+
+// --state, the options and --auto in order, --save-state; the state calls and parameter changes
+// on the message thread, Auto's listening on this one.
+std::optional<IssueAuto> appliquerEtat(VelmoraProcessor& p, const OptionsRendu& o, Entree& entree)
+{
+    std::optional<IssueAuto> issueAuto;
+    if (o.etat != juce::File())
+    {
+        const auto blob = lireEtat(o.etat);
+        surLeFilDesMessages([&] { p.setStateInformation(blob.getData(), (int)blob.getSize()); });
+    }
+    for (const auto& [nom, texte] : o.reglages)
+    {
+        if (nom == "auto")
+        {
+            issueAuto = lancerAuto(p, entree, o.nomPiste);
+            if (issueAuto->erreur.isNotEmpty())
+                throw Erreur{issueAuto->texte.toStdString()};
+            continue;
+        }
+        surLeFilDesMessages([&] { appliquerOption(p.parametres, nom, texte); });
+    }
+    if (o.etatSauve != juce::File())
+    {
+        juce::MemoryBlock blob;
+        surLeFilDesMessages([&] { p.getStateInformation(blob); });
+        ecrireEtat(o.etatSauve, blob);
+    }
+    return issueAuto;
+}
+
+// What a fixed-point file cannot hold: samples beyond full scale, which the writer clips.
+struct Ecretage
+{
+    juce::int64 ecretes = 0;
+    float crete = 0.0f;
+
+    void compter(const juce::AudioBuffer<float>& b, int debut, int n)
+    {
+        for (int c = 0; c < b.getNumChannels(); ++c)
+        {
+            const float* x = b.getReadPointer(c, debut);
+            for (int i = 0; i < n; ++i)
+            {
+                const float a = std::abs(x[i]);
+                ecretes += a > 1.0f ? 1 : 0;
+                crete = std::max(crete, a);
+            }
+        }
+    }
+};
+
+// Feeds n frames of b from debut to the analyser, non-finite samples as silence; brouillon is
+// as large as b.
+void mesurer(tolvren::Analyseur& a, const juce::AudioBuffer<float>& b, int debut, int n,
+             juce::AudioBuffer<float>& brouillon)
+{
+    const int canaux = b.getNumChannels();
+    for (int c = 0; c < canaux; ++c)
+    {
+        brouillon.copyFrom(c, 0, b, c, debut, n);
+        tolvren::remplacerNonFinis(brouillon.getWritePointer(c), n);
+    }
+    a.ajouter(brouillon.getReadPointer(0), canaux == 2 ? brouillon.getReadPointer(1) : nullptr, n);
+}
+
+// Adds the input's squares to the whole seconds they fall in; non-finite samples count as 0.
+void compterSecondes(MesuresRendu& m, const juce::AudioBuffer<float>& b, int n,
+                     juce::int64 premiere)
+{
+    const auto parSeconde = static_cast<juce::int64>(std::max(1.0, std::floor(m.frequence)));
+    for (int i = 0; i < n; ++i)
+    {
+        const auto seconde = static_cast<size_t>((premiere + i) / parSeconde);
+        if (seconde >= m.carresParSeconde.size())
+            m.carresParSeconde.resize(seconde + 1, 0.0);
+        double somme = 0.0;
+        for (int c = 0; c < b.getNumChannels(); ++c)
+        {
+            const double x = b.getSample(c, i);
+            somme += std::isfinite(x) ? x * x : 0.0;
+        }
+        m.carresParSeconde[seconde] += somme;
+    }
+}
+
+juce::StringPairArray textesDesReglages(VelmoraProcessor& p)
+{
+    juce::StringPairArray textes;
+    for (const char* id : IDS_PARAMETRES)
+    {
+        auto* q = p.parametres.getParameter(id);
+        const auto valeur = q->getCurrentValueAsText();
+        const auto unite = q->getLabel();
+        textes.set(id,
+                   unite.isEmpty() || valeur.endsWith(unite) || !valeur.containsOnly("-.0123456789")
+                       ? valeur
+                       : valeur + " " + unite);
+    }
+    return textes;
+}
+
+} // namespace
+
+juce::int64 MesuresRendu::debutSecondeLaPlusForte() const
+{
+    size_t plusForte = 0;
+    for (size_t s = 1; s < carresParSeconde.size(); ++s)
+        if (carresParSeconde[s] > carresParSeconde[plusForte])
+            plusForte = s;
+    return static_cast<juce::int64>(plusForte) *
+           static_cast<juce::int64>(std::max(1.0, std::floor(frequence)));
+}
+
+juce::String enDecibels(float gain)
+{
+    const float db = juce::Decibels::gainToDecibels(gain);
+    return juce::String(db > 0.0f ? "+" : "") + juce::String(db, 2);
+}
+
+BilanRendu rendreFichier(const OptionsRendu& o, MesuresRendu* mesures,
+                         const std::function<void(juce::int64, juce::int64, double)>& avancer)
+{
+    verifierChemins(o);
+
+    Entree entree(o.entree);
+    BilanRendu bilan;
+    const int canaux = bilan.canaux = entree.canaux();
+    const double frequence = bilan.frequence = entree.frequence();
+
+    const auto p = nouveauProcesseur(frequence, canaux, o.bloc);
+    bilan.issueAuto = appliquerEtat(*p, o, entree);
+    surLeFilDesMessages(
+        [&]
+        {
+            p->getStateInformation(bilan.etat);
+            bilan.reglages = textesDesReglages(*p);
+            for (const auto* v : p->valeurs)
+                bilan.valeurs.push_back(v->load());
+        });
+    entree.recommencer();
+    const int latence = p->getLatencySamples();
+
+    FichierSortie sortie(o.sortie, "OUT");
+    std::unique_ptr<juce::AudioFormatWriter> ecrivain;
+    {
+        auto flux = sortie.flux();
+        juce::WavAudioFormat wav;
+        // On success the writer owns the stream.
+        ecrivain.reset(wav.createWriterFor(flux.get(), frequence, static_cast<unsigned>(canaux),
+                                           o.flottant ? 32 : 24, {}, 0));
+        if (ecrivain == nullptr)
+            throw Erreur{"cannot write a WAV file at this rate and channel count"};
+        flux.release();
+    }
+
+    juce::AudioBuffer<float> bloc(canaux, o.bloc), brouillon;
+    if (mesures != nullptr)
+    {
+        mesures->frequence = frequence;
+        mesures->entree.preparer(frequence, canaux);
+        mesures->sortie.preparer(frequence, canaux);
+        brouillon.setSize(canaux, o.bloc);
+    }
+    juce::MidiBuffer midi;
+    Ecretage ecretage;
+    juce::int64 lus = 0, ecrits = 0, aJeter = latence;
+    bool finEntree = false;
+
+    // The input is followed by silence until its last frame has come out; the first `latence`
+    // output frames are dropped, which lines OUT up with IN frame for frame. Where the input
+    // ends is only known once reading meets it.
+    while (!finEntree || ecrits < lus)
+    {
+        const int m = o.bloc;
+        if (finEntree)
+            bloc.clear();
+        else
+        {
+            const int n = entree.lire(bloc, m);
+            if (mesures != nullptr && n > 0)
+            {
+                mesurer(mesures->entree, bloc, 0, n, brouillon);
+                compterSecondes(*mesures, bloc, n, lus);
+            }
+            lus += n;
+            finEntree = n < m;
+        }
+        p->processBlock(bloc, midi);
+
+        const int debut = static_cast<int>(std::min<juce::int64>(aJeter, m));
+        aJeter -= debut;
+        const int utiles = static_cast<int>(std::min<juce::int64>(m - debut, lus - ecrits));
+        if (utiles > 0)
+        {
+            ecretage.compter(bloc, debut, utiles);
+            if (mesures != nullptr)
+                mesurer(mesures->sortie, bloc, debut, utiles, brouillon);
+            if (!ecrivain->writeFromAudioSampleBuffer(bloc, debut, utiles))
+            {
+                sortie.verifier();
+                throw Erreur{"write error on OUT " + o.sortie.getFullPathName().toStdString()};
+            }
+            ecrits += utiles;
+        }
+        if (avancer)
+            avancer(ecrits, entree.promis(), frequence);
+    }
+
+    ecrivain.reset(); // completes the header
+    sortie.terminer();
+
+    bilan.trames = lus;
+    bilan.manque = entree.manque();
+    bilan.ecretes = o.flottant ? 0 : ecretage.ecretes;
+    bilan.crete = ecretage.crete;
+    return bilan;
+}
+
+} // namespace velmora::cli
