@@ -29,6 +29,15 @@ juce::OwnedArray<juce::AudioFormat> formatsLus()
 
 } // namespace
 
+bool extensionLue(const juce::File& fichier)
+{
+    const auto formats = formatsLus();
+    for (auto* f : formats)
+        if (f->canHandleFile(fichier))
+            return true;
+    return false;
+}
+
 Entree::Entree(const juce::File& fichier) : nom(fichier.getFullPathName())
 {
     if (fichier.isDirectory())

@@ -16,6 +16,9 @@ namespace velmora::cli
 // reader takes faithfully, at least one frame) and read from its start in blocks. Reading stops
 // at the real end of the data, which may come before the end the header promises: a header that
 // lies never makes the tool read, analyse or write frames the file does not hold.
+// Whether the file's extension names a format the tool reads.
+bool extensionLue(const juce::File& fichier);
+
 class Entree
 {
 public:

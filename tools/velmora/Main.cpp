@@ -14,6 +14,7 @@ const std::string USAGE =
     "                             [--style S] [--drive D] [--tone T] [--character C]\n"
     "                             [--low-cut HZ] [--mix M] [--output DB] [--auto-gain on|off]\n"
     "                             [--auto [--track-name NAME]]\n"
+    "       velmora batch IN_DIR OUT_DIR [render options] [--jobs N] [--json REPORT] [--pictures]\n"
     "       velmora analyse IN [--json]\n"
     "       velmora auto IN [--track-name NAME] [--json]\n"
     "       velmora info [--rate R] [--channels C] [--json]\n"
@@ -48,6 +49,8 @@ int main(int argc, char** argv)
     {
         if (commande == "render")
             return commandeRendu(args);
+        if (commande == "batch")
+            return commandeLot(args);
         if (commande == "info")
             return commandeInfo(args);
         if (commande == "analyse")

@@ -41,6 +41,19 @@ struct OptionsRendu
     std::vector<std::pair<std::string, std::string>> reglages; // option name, value, in order
 };
 
+// What `batch` was asked to do: `rendu` holds the render options every file gets.
+struct OptionsLot
+{
+    juce::File dossierEntree, dossierSortie;
+    juce::File rapport; // --json REPORT, none when empty
+    OptionsRendu rendu;
+    int fils = 0; // --jobs, 0 for one per core
+    bool images = false;
+};
+
+// The most workers a batch runs; each also holds a temporary file the signals watch.
+inline constexpr int FILS_MAX = 64;
+
 struct OptionsInfo
 {
     double frequence = 48000.0;
@@ -57,6 +70,7 @@ struct OptionsAnalyse
 
 // The arguments after the command's name; each throws Erreur on a bad option or value.
 OptionsRendu lireOptionsRendu(const Arguments& args);
+OptionsLot lireOptionsLot(const Arguments& args);
 OptionsInfo lireOptionsInfo(const Arguments& args);
 // `analyse` and `auto`; only `auto` (avecNom) takes --track-name.
 OptionsAnalyse lireOptionsAnalyse(const Arguments& args, bool avecNom);

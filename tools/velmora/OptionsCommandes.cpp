@@ -1,6 +1,6 @@
 #include "Options.h"
 
-// The command lines of render, info, analyse and auto, read without touching any file, so
+// The command lines of render, batch, info, analyse and auto, read without touching any file, so
 // they can be checked on their own.
 
 namespace velmora::cli
@@ -20,10 +20,12 @@ juce::File fichier(const std::string& chemin)
 }
 } // namespace
 
-OptionsRendu lireOptionsRendu(const Arguments& args)
+namespace
+{
+// The options render and batch share; the other arguments go to positionnels.
+OptionsRendu lireReglagesRendu(const Arguments& args, std::vector<std::string>& positionnels)
 {
     OptionsRendu o;
-    std::vector<std::string> positionnels;
     for (size_t i = 0; i < args.size(); ++i)
     {
         std::string a = args[i];
@@ -74,10 +76,60 @@ OptionsRendu lireOptionsRendu(const Arguments& args)
         else
             o.reglages.emplace_back(a.substr(2), valeur);
     }
+    return o;
+}
+} // namespace
+
+OptionsRendu lireOptionsRendu(const Arguments& args)
+{
+    std::vector<std::string> positionnels;
+    auto o = lireReglagesRendu(args, positionnels);
     if (positionnels.size() != 2)
         throw Erreur{"render needs IN and OUT"};
     o.entree = fichier(positionnels[0]);
     o.sortie = fichier(positionnels[1]);
+    return o;
+}
+
+OptionsLot lireOptionsLot(const Arguments& args)
+{
+    OptionsLot o;
+    Arguments reste;
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        const auto& a = args[i];
+        auto suivant = [&]() -> std::string
+        {
+            if (i + 1 >= args.size())
+                throw Erreur{"missing value after " + a};
+            return args[++i];
+        };
+        if (a == "--pictures")
+            o.images = true;
+        else if (a == "--json")
+            o.rapport = fichier(suivant());
+        else if (a == "--jobs")
+        {
+            const auto v = juce::String(suivant());
+            if (!v.containsOnly("0123456789") || v.isEmpty() || v.length() > 3 ||
+                v.getIntValue() < 1 || v.getIntValue() > FILS_MAX)
+                throw Erreur{"--jobs takes 1 to " + std::to_string(FILS_MAX) + ", not '" +
+                             v.toStdString() + "'"};
+            o.fils = v.getIntValue();
+        }
+        else if (a == "--save-state" || a.rfind("--save-state=", 0) == 0)
+            throw Erreur{"batch takes no --save-state: every file would write it"};
+        else if (a == "--track-name" || a.rfind("--track-name=", 0) == 0)
+            throw Erreur{"batch takes no --track-name: each file's name is its track name"};
+        else
+            reste.push_back(a);
+    }
+    std::vector<std::string> positionnels;
+    o.rendu = lireReglagesRendu(reste, positionnels);
+    if (positionnels.size() != 2)
+        throw Erreur{"batch needs IN_DIR and OUT_DIR"};
+    o.dossierEntree = fichier(positionnels[0]);
+    o.dossierSortie = fichier(positionnels[1]);
     return o;
 }
 
