@@ -9,6 +9,7 @@
 #include <iostream>
 
 // The command line of the velmora tool: one argument per line, the command's name first.
+// batch takes render's options but no --save-state or --track-name, and 1 to FILS_MAX workers.
 // Parsing either succeeds or throws the tool's own Erreur (anything else escaping is a crash);
 // a parsed render option sets its parameter to the value typed, clamped and snapped to the
 // parameter's step, never to anything out of range.
@@ -48,9 +49,8 @@ void verifierOption(VelmoraProcessor& p, const std::string& nom, const std::stri
               std::to_string(voulu));
 }
 
-void rendu(const Arguments& args)
+void reglages(const OptionsRendu& o)
 {
-    const auto o = lireOptionsRendu(args);
     if (o.bloc < 1 || o.bloc > 999999)
         echec("block size " + std::to_string(o.bloc));
 
@@ -72,6 +72,22 @@ void rendu(const Arguments& args)
         verifierOption(p, nom, texte);
     }
     verifierPlages(p, "after the options");
+}
+
+void rendu(const Arguments& args)
+{
+    reglages(lireOptionsRendu(args));
+}
+
+// Every file of a batch is its own track: one state file or track name cannot serve them all.
+void lot(const Arguments& args)
+{
+    const auto o = lireOptionsLot(args);
+    if (o.fils < 0 || o.fils > FILS_MAX)
+        echec("--jobs " + std::to_string(o.fils));
+    if (o.rendu.etatSauve != juce::File() || !o.rendu.nomPiste.empty())
+        echec("batch took --save-state or --track-name");
+    reglages(o.rendu);
 }
 void entree(const uint8_t* octets, size_t taille)
 {
@@ -119,6 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* octets, size_t taille)
     {
         if (l[0] == "render")
             rendu(args);
+        else if (l[0] == "batch")
+            lot(args);
         else if (l[0] == "info")
         {
             const auto o = lireOptionsInfo(args);
