@@ -362,7 +362,8 @@ void rendreTout(std::vector<Fichier>& fichiers, const OptionsLot& o, int fils, b
     while (finis.load() < static_cast<int>(ouvriers.size()))
     {
         patienter(REGARD_MS);
-        progression.afficher(faits.load(), millisecondesFaites.load() / 1000.0);
+        progression.afficher(faits.load(),
+                             static_cast<double>(millisecondesFaites.load()) / 1000.0);
     }
     for (auto& t : ouvriers)
         t.join();
@@ -373,8 +374,8 @@ void rendreTout(std::vector<Fichier>& fichiers, const OptionsLot& o, int fils, b
 int commandeLot(const Arguments& args)
 {
     const auto o = lireOptionsLot(args);
-    verifierDossiers(o);
     verifierReglages(o.rendu);
+    verifierDossiers(o);
 
     juce::StringArray autres;
     std::vector<Fichier> fichiers;

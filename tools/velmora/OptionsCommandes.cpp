@@ -18,6 +18,14 @@ juce::File fichier(const std::string& chemin)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(chemin));
 }
+
+// The value after the option args[i], which i then points at.
+std::string valeurSuivante(const Arguments& args, size_t& i)
+{
+    if (i + 1 >= args.size())
+        throw Erreur{"missing value after " + args[i]};
+    return args[++i];
+}
 } // namespace
 
 namespace
@@ -98,12 +106,7 @@ OptionsLot lireOptionsLot(const Arguments& args)
     for (size_t i = 0; i < args.size(); ++i)
     {
         const auto& a = args[i];
-        auto suivant = [&]() -> std::string
-        {
-            if (i + 1 >= args.size())
-                throw Erreur{"missing value after " + a};
-            return args[++i];
-        };
+        const auto suivant = [&] { return valeurSuivante(args, i); };
         if (a == "--pictures")
             o.images = true;
         else if (a == "--json")
@@ -139,12 +142,7 @@ OptionsInfo lireOptionsInfo(const Arguments& args)
     for (size_t i = 0; i < args.size(); ++i)
     {
         const auto& a = args[i];
-        auto suivant = [&]() -> std::string
-        {
-            if (i + 1 >= args.size())
-                throw Erreur{"missing value after " + a};
-            return args[++i];
-        };
+        const auto suivant = [&] { return valeurSuivante(args, i); };
         if (a == "--json")
             o.json = true;
         else if (a == "--rate")

@@ -45,8 +45,11 @@ std::optional<IssueAuto> appliquerEtat(VelmoraProcessor& p, const OptionsRendu& 
         const auto blob = lireEtat(o.etat);
         surLeFilDesMessages([&] { p.setStateInformation(blob.getData(), (int)blob.getSize()); });
     }
-    for (const auto& [nom, texte] : o.reglages)
+    for (const auto& reglage : o.reglages)
     {
+        // Named, not bound: a lambda cannot capture a structured binding everywhere yet.
+        const auto& nom = reglage.first;
+        const auto& texte = reglage.second;
         if (nom == "auto")
         {
             issueAuto = lancerAuto(p, entree, o.nomPiste);
