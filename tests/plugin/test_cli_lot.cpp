@@ -1,8 +1,12 @@
 #include "Fichiers.h"
+#include "Processus.h"
 
 #include "editor/Ecran.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
 
 #include <map>
 #include <numbers>
@@ -60,8 +64,7 @@ const std::vector<Piste> SESSION = {
      [](double t, std::mt19937& a)
      {
          const double u = std::fmod(t + 0.25, 0.5);
-         return static_cast<float>(std::exp(-8.0 * u)) *
-                (0.4f * sinus(190.0, u) + 0.3f * bruit(a));
+         return static_cast<float>(std::exp(-8.0 * u)) * (0.4f * sinus(190.0, u) + 0.3f * bruit(a));
      }},
     {"Bass DI.wav", "Basse",
      [](double t, std::mt19937&) { return 0.5f * sinus(55.0, t) + 0.1f * sinus(110.0, t); }},
@@ -231,6 +234,38 @@ TEST(CliLot, DossiersRefuses)
     const auto r = executer({"batch", in.getFullPathName(), (d / "neuf").getFullPathName()});
     EXPECT_EQ(r.code, 0) << r.sortie;
     EXPECT_TRUE((d / "neuf").getChildFile("a.wav").existsAsFile());
+}
+
+// Temporary outputs in the folder: the tool's names end in ".velmora-PID-N".
+int temporaires(const std::filesystem::path& dossier, bool pleins)
+{
+    // The tool renames or removes them meanwhile: no call here may throw.
+    std::error_code ec;
+    int n = 0;
+    for (std::filesystem::directory_iterator i(dossier, ec), fin; !ec && i != fin; i.increment(ec))
+        if (i->path().filename().string().find(".velmora-") != std::string::npos &&
+            (!pleins || (std::filesystem::file_size(i->path(), ec) > 0 && !ec)))
+            ++n;
+    return n;
+}
+
+TEST(CliLot, InterrompuPendantQueDeuxOuvriersEcrivent)
+{
+    essai::Dossier d;
+    const auto in = d / "in", out = d / "out";
+    in.createDirectory();
+    for (const auto* nom : {"Gtr L.wav", "Gtr R.wav"})
+        essai::ecrireWav(in.getChildFile(nom),
+                         stem([](double t, std::mt19937&) { return 0.3f * sinus(330.0, t); }, 30.0),
+                         FS, 24);
+    const std::filesystem::path dossier = out.getFullPathName().toStdString();
+    essai::Lancement l;
+    l.signal = SIGTERM;
+    l.quand = [dossier] { return temporaires(dossier, true) == 2; };
+    const auto r =
+        essai::lancer({"batch", in.getFullPathName(), out.getFullPathName(), "--jobs", "2"}, l);
+    EXPECT_EQ(r.code, 128 + SIGTERM) << r.sortie;
+    EXPECT_EQ(temporaires(dossier, false), 0);
 }
 
 } // namespace
