@@ -128,7 +128,6 @@ public:
         std::cerr << "\r\033[K" << ligne << std::flush;
         affiche = true;
     }
-    bool estActif() const { return actif; }
 
 private:
     int total;
@@ -275,7 +274,7 @@ void ecrireRapport(const juce::File& f, const juce::var& json)
 // Renders the files on `fils` workers, while this (message) thread answers their calls and
 // draws the progress line. Each file gets a processor of its own, made fresh for it: what a
 // file becomes never depends on which worker took it, nor on the others.
-void rendreTout(std::vector<Fichier>& fichiers, const OptionsLot& o, int fils, bool mesurer)
+void rendreTout(std::vector<Fichier>& fichiers, const OptionsLot& o, int fils)
 {
     std::atomic<size_t> suivant{0};
     std::atomic<int> faits{0}, finis{0};
@@ -295,7 +294,7 @@ void rendreTout(std::vector<Fichier>& fichiers, const OptionsLot& o, int fils, b
                 juce::int64 vus = 0; // ms of this file already counted
                 try
                 {
-                    auto mesures = mesurer ? std::make_unique<MesuresRendu>() : nullptr;
+                    auto mesures = std::make_unique<MesuresRendu>();
                     f.bilan =
                         rendreFichier(options, mesures.get(),
                                       [&](juce::int64 ecrits, juce::int64, double frequence)
@@ -305,12 +304,9 @@ void rendreTout(std::vector<Fichier>& fichiers, const OptionsLot& o, int fils, b
                                           millisecondesFaites += ms - vus;
                                           vus = ms;
                                       });
-                    if (mesures != nullptr)
-                    {
-                        f.integreeEntree = mesures->entree.mesures().integree;
-                        f.integreeSortie = mesures->sortie.mesures().integree;
-                        f.debutImage = mesures->debutSecondeLaPlusForte();
-                    }
+                    f.integreeEntree = mesures->entree.mesures().integree;
+                    f.integreeSortie = mesures->sortie.mesures().integree;
+                    f.debutImage = mesures->debutSecondeLaPlusForte();
                 }
                 catch (const Erreur& e)
                 {
@@ -402,7 +398,7 @@ int commandeLot(const Arguments& args)
     const int coeurs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int fils =
         std::clamp(o.fils > 0 ? o.fils : coeurs, 1, std::max(1, static_cast<int>(fichiers.size())));
-    rendreTout(fichiers, o, std::min(fils, FILS_MAX), true);
+    rendreTout(fichiers, o, std::min(fils, FILS_MAX));
 
     // The framework's drawing belongs to this thread: the pictures come after the workers.
     if (o.images)
