@@ -4,6 +4,8 @@
 #include "Options.h"
 
 #include <limits>
+#include <memory>
+#include <optional>
 
 namespace velmora::cli
 {
@@ -14,6 +16,9 @@ IssueAuto lancerAuto(VelmoraProcessor& p, Entree& entree, const std::string& nom
     auto& controleur = p.autoReglage;
     IssueAuto issue;
     Auto::FonctionCalcul calculDuProcesseur;
+    // Shared with the computation, which runs on the controller's worker: should the wait
+    // below give up, the worker may still finish after this function has returned.
+    auto analyseDuCalcul = std::make_shared<std::optional<saturateur::Analyse>>();
 
     surLeFilDesMessages(
         [&]
@@ -22,12 +27,12 @@ IssueAuto lancerAuto(VelmoraProcessor& p, Entree& entree, const std::string& nom
             // The processor's own computation, with the track name given here, keeping the
             // decisions for the report.
             controleur.calcul =
-                [&issue, nomPiste](const juce::AudioBuffer<float>& b, double frequence)
+                [analyseDuCalcul, nomPiste](const juce::AudioBuffer<float>& b, double frequence)
             {
                 const tolvren::Passage passage{b.getArrayOfReadPointers(), b.getNumChannels(),
                                                b.getNumSamples(), b.hasBeenCleared()};
                 auto analyse = saturateur::analyser(passage, frequence, nomPiste);
-                issue.analyse = analyse;
+                *analyseDuCalcul = analyse;
                 return saturateur::resultatDe(analyse);
             };
             // Until the file has been played, only a full recording ends the listening: the
@@ -71,6 +76,7 @@ IssueAuto lancerAuto(VelmoraProcessor& p, Entree& entree, const std::string& nom
         {
             controleur.calcul = calculDuProcesseur;
             issue.texte = controleur.lireMessage();
+            issue.analyse = *analyseDuCalcul;
         });
     if (controleur.lireEtat() == Auto::Echec)
         issue.erreur = issue.texte.fromFirstOccurrenceOf("Auto : ", false, false)
