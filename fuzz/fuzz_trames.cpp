@@ -59,6 +59,9 @@ void echec(const char* raison)
 
 } // namespace
 
+// libFuzzer's entry point, called by its driver.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t taille);
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t taille)
 {
     if (taille == 0)

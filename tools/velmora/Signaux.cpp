@@ -23,6 +23,7 @@ static_assert(std::atomic<bool>::is_always_lock_free, "read from a signal handle
 constexpr int SIGNAUX[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Async-signal-safe only: unlink, then the default action of the same signal.
+extern "C" void surSignal(int numero);
 extern "C" void surSignal(int numero)
 {
     for (auto& t : temporaires)
