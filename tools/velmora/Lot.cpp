@@ -423,13 +423,7 @@ int commandeLot(const Arguments& args)
             std::cerr << "velmora: " << nom << ": " << f.erreur << "\n";
             continue;
         }
-        if (!f.bilan->manque.empty())
-            std::cerr << "velmora: warning: " << f.bilan->manque << "; its OUT holds those "
-                      << f.bilan->trames << " frames\n";
-        if (f.bilan->ecretes > 0)
-            std::cerr << "velmora: warning: " << nom << ": " << f.bilan->ecretes
-                      << " samples clipped in the 24-bit OUT (peak " << enDecibels(f.bilan->crete)
-                      << " dBFS); --float keeps them\n";
+        avertir(*f.bilan, nom + ": ");
         if (!f.erreurImage.empty())
         {
             ++echecs;

@@ -59,13 +59,7 @@ int commandeRendu(const Arguments& args)
 
     if (bilan.issueAuto.has_value())
         std::cerr << bilan.issueAuto->texte << "\n";
-    if (!bilan.manque.empty())
-        std::cerr << "velmora: warning: " << bilan.manque << "; OUT holds those " << bilan.trames
-                  << " frames\n";
-    if (bilan.ecretes > 0)
-        std::cerr << "velmora: warning: " << bilan.ecretes
-                  << " samples clipped in the 24-bit OUT (peak " << enDecibels(bilan.crete)
-                  << " dBFS); --float keeps them\n";
+    avertir(bilan, {});
     return 0;
 }
 

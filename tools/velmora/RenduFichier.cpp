@@ -13,6 +13,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <iostream>
 
 namespace velmora::cli
 {
@@ -254,6 +255,17 @@ BilanRendu rendreFichier(const OptionsRendu& o, MesuresRendu* mesures,
     bilan.ecretes = o.flottant ? 0 : ecretage.ecretes;
     bilan.crete = ecretage.crete;
     return bilan;
+}
+
+void avertir(const BilanRendu& b, const std::string& prefixe)
+{
+    if (!b.manque.empty())
+        std::cerr << "velmora: warning: " << b.manque << "; OUT holds those " << b.trames
+                  << " frames\n";
+    if (b.ecretes > 0)
+        std::cerr << "velmora: warning: " << prefixe << b.ecretes
+                  << " samples clipped in the 24-bit OUT (peak " << enDecibels(b.crete)
+                  << " dBFS); --float keeps them\n";
 }
 
 } // namespace velmora::cli

@@ -54,4 +54,8 @@ BilanRendu rendreFichier(const OptionsRendu& o, MesuresRendu* mesures,
 // "+1.25" or "-3.00": a linear gain in dB with its sign, two decimals.
 juce::String enDecibels(float gain);
 
+// The warnings of a rendered file on stderr (a file cut short, clipping in a 24-bit OUT), each
+// line after `prefixe` (empty for render, the file's name for a batch).
+void avertir(const BilanRendu& b, const std::string& prefixe);
+
 } // namespace velmora::cli
