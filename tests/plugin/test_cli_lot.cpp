@@ -236,6 +236,37 @@ TEST(CliLot, DossiersRefuses)
     EXPECT_TRUE((d / "neuf").getChildFile("a.wav").existsAsFile());
 }
 
+// A failed file's name may be the longest: the table keeps its columns.
+TEST(CliLot, TableauAligneQuandUnEchecALePlusLongNom)
+{
+    essai::Dossier d;
+    const auto in = d / "in";
+    in.createDirectory();
+    essai::ecrireWav(in.getChildFile("a.wav"),
+                     stem([](double t, std::mt19937&) { return 0.2f * sinus(440.0, t); }, 0.5), FS,
+                     24);
+    const juce::String longNom = "Lead Vocal take 12 (comp).wav";
+    in.getChildFile(longNom).replaceWithText("RIFF....WAVEjunk");
+    const auto r = executer({"batch", in.getFullPathName(), (d / "out").getFullPathName()});
+    EXPECT_EQ(r.code, 1) << r.erreurs;
+    const auto lignes = juce::StringArray::fromLines(r.sortie);
+    const auto ligne = [&](const juce::String& debut)
+    {
+        for (const auto& l : lignes)
+            if (l.startsWith(debut))
+                return l;
+        return juce::String();
+    };
+    const auto titres = ligne("file"), echec = ligne(longNom), reussi = ligne("a.wav");
+    ASSERT_TRUE(titres.isNotEmpty() && echec.isNotEmpty() && reussi.isNotEmpty()) << r.sortie;
+    // The second column starts at the same place on every line, two spaces after the longest
+    // name.
+    const int colonne = titres.indexOf("duration");
+    EXPECT_EQ(colonne, longNom.length() + 2) << r.sortie;
+    EXPECT_EQ(echec.indexOf("failed:"), colonne) << r.sortie;
+    EXPECT_EQ(reussi.indexOf("0.5 s"), colonne) << r.sortie;
+}
+
 // Temporary outputs in the folder: the tool's names end in ".velmora-PID-N".
 int temporaires(const std::filesystem::path& dossier, bool pleins)
 {

@@ -186,9 +186,10 @@ void afficherTableau(const std::vector<Fichier>& fichiers)
     std::vector<int> largeurs;
     for (const auto& t : titres)
         largeurs.push_back(t.length());
+    // Every cell but a failure's message, which runs on past the columns it stands in.
     for (const auto& l : lignes)
-        if (l.size() == titres.size())
-            for (int i = 0; i < l.size(); ++i)
+        for (int i = 0; i < l.size(); ++i)
+            if (i + 1 < l.size() || l.size() == titres.size())
                 largeurs[(size_t)i] = std::max(largeurs[(size_t)i], l[i].length());
     const auto ecrire = [&](const juce::StringArray& l)
     {
