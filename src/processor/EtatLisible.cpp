@@ -4,6 +4,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -92,6 +93,24 @@ bool instructionApresUnElement(const char* t, std::size_t n)
     return false;
 }
 
+// A hexadecimal character reference ("&#x") that is not 1 to 8 hex digits then ';': the reader
+// steps over the character that ends the digits whatever it is, the text's terminating zero
+// included, and reads on past the text.
+bool referenceHexMalFormee(const char* t, std::size_t n)
+{
+    for (std::size_t i = 0; i + 2 < n; ++i)
+    {
+        if (t[i] != '&' || t[i + 1] != '#' || (t[i + 2] != 'x' && t[i + 2] != 'X'))
+            continue;
+        std::size_t j = i + 3, chiffres = 0;
+        while (j < n && std::isxdigit(static_cast<unsigned char>(t[j])) != 0)
+            ++j, ++chiffres;
+        if (chiffres == 0 || chiffres > 8 || j >= n || t[j] != ';')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool etatLisible(const void* donnees, int taille)
@@ -106,7 +125,7 @@ bool etatLisible(const void* donnees, int taille)
         std::min(static_cast<std::size_t>(annonce), static_cast<std::size_t>(taille) - 8);
     const auto* texte = reinterpret_cast<const char*>(o + 8);
     return velmora::utf8Strict(o + 8, n) && !instructionApresUnElement(texte, n) &&
-           profondeur(texte, n) <= PROFONDEUR_ETAT_MAX;
+           !referenceHexMalFormee(texte, n) && profondeur(texte, n) <= PROFONDEUR_ETAT_MAX;
 }
 
 } // namespace velmora

@@ -86,6 +86,18 @@ TEST(EtatCorrompu, InstructionDansLeContenuIgnoree)
                     "<PARAM id=\"mix\" va!lu<?xml version=\"1.0\"?> e=\"0\"/></VELMORA>")));
 }
 
+// The fuzzer's blob held "&#x" followed by a quote: the framework's reader steps over the
+// character after the digits whatever it is, and at the text's end reads past it.
+TEST(EtatCorrompu, ReferenceHexNonFermeeIgnoree)
+{
+    const std::string cas[] = {
+        "<VELMORA>" + DRIVE_50 + "<PARAM id=\"&#x\" v&#x\" value=\"inf\"/></VELMORA>",
+        "<VELMORA>" + DRIVE_50 + "&#x", "<VELMORA>" + DRIVE_50 + "&#x41</VELMORA>",
+        "<VELMORA>" + DRIVE_50 + "<NOTE t=\"&#x123456789;\"/></VELMORA>"};
+    for (const auto& texte : cas)
+        EXPECT_FALSE(charge(blob(texte))) << texte;
+}
+
 // What is refused must not catch sound blobs: accented text, markup-like characters in values,
 // comments and a foreign child nested as deep as allowed all still load.
 TEST(EtatCorrompu, BlobsSainsAcceptes)
@@ -93,6 +105,7 @@ TEST(EtatCorrompu, BlobsSainsAcceptes)
     const std::string cas[] = {
         "<VELMORA>" + DRIVE_50 + "<NOTE texte=\"réglé à l'oreille, ☃ 𝄞\"/></VELMORA>",
         "<VELMORA><NOTE t=\">>>\" u='/>'/><!-- <a><a><a> -->" + DRIVE_50 + "</VELMORA>",
+        "<VELMORA><NOTE t=\"&#x263A; &#X41;&amp;\"/>" + DRIVE_50 + "</VELMORA>",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VELMORA>" + imbrique(63, "") + DRIVE_50 +
             "</VELMORA>",
     };
