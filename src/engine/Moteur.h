@@ -93,7 +93,7 @@ public:
     struct PasseBas
     {
         Biquad coefs;
-        double etats[2][2][2][2] = {}; // signal (added, dry), section, state value, channel
+        double etats[2][2][2][2] = {}; // section, state value, signal (added, dry), channel
     };
 
     static constexpr int TRANCHE = 32;

@@ -177,10 +177,10 @@ void Moteur::reinitialiser() noexcept
         for (auto& etage : signal)
             for (auto& valeur : etage)
                 valeur[0] = valeur[1] = 0.0;
-    for (auto& signal : passeBas.etats)
-        for (auto& section : signal)
-            for (auto& valeur : section)
-                valeur[0] = valeur[1] = 0.0;
+    for (auto& section : passeBas.etats)
+        for (auto& valeur : section)
+            for (auto& signal : valeur)
+                signal[0] = signal[1] = 0.0;
     for (int c = 0; c < 2; ++c)
     {
         ic1[c] = ic2[c] = etatTon[c] = continu[c] = niveau[c] = 0.0;

@@ -13,7 +13,7 @@ namespace saturateur
 namespace
 {
 
-using canaux::biquad;
+using canaux::biquad4;
 using namespace bancs;
 
 } // namespace
@@ -129,31 +129,29 @@ template <int nc> VELMORA_CLONES void Moteur::cheminHumide(int n) noexcept
         double de[NB_STYLES][2];
         passerBancs<nc == 1>(paquets, masques, BS::Desemphase2, BS::Desemphase1, w, de);
 
-        double dL[2] = {0.0, 0.0}, sL[2] = {0.0, 0.0}, m[2] = {0.0, 0.0};
+        // The added signal and the dry one, band-limited for the meters, side by side.
+        double bandes[2][2] = {{0.0, 0.0}, {0.0, 0.0}}, m[2] = {0.0, 0.0};
+        double(&dL)[2] = bandes[0];
+        const double(&sL)[2] = bandes[1];
         for (int c = 0; c < nc; ++c)
         {
             const double e = fondre(de[sortant][c], de[courantStyle][c], f);
             const double d = e - reference[c][k];
             cont[c] += (d - cont[c]) * coefContinu;
             dL[c] = d - cont[c];
-            sL[c] = sec[c][k];
+            bandes[1][c] = sec[c][k];
             m[c] = e - cont[c] + grave[c][k];
         }
-        // The added signal and the dry one, band-limited, for the meters.
         if (nc == 2)
         {
-            biquad<2>(pb, passeBas.etats[0][0], dL);
-            biquad<2>(pb, passeBas.etats[0][1], dL);
-            biquad<2>(pb, passeBas.etats[1][0], sL);
-            biquad<2>(pb, passeBas.etats[1][1], sL);
+            biquad4(pb, passeBas.etats[0], bandes);
+            biquad4(pb, passeBas.etats[1], bandes);
         }
-        else
-        {
-            biquad<1>(pb, passeBas.etats[0][0], dL);
-            biquad<1>(pb, passeBas.etats[0][1], dL);
-            biquad<1>(pb, passeBas.etats[1][0], sL);
-            biquad<1>(pb, passeBas.etats[1][1], sL);
-        }
+        else // a mono call leaves channel 1's states alone
+            for (auto& section : passeBas.etats)
+                for (int sig = 0; sig < 2; ++sig)
+                    bandes[sig][0] =
+                        pasBiquad(pb, section[0][sig][0], section[1][sig][0], bandes[sig][0]);
         ajout[k] = dL[0];
         for (int c = 0; c < nc; ++c)
         {

@@ -180,9 +180,9 @@ void Moteur::nettoyer() noexcept
         for (auto& etage : ponderation.etats)
             for (int sig = 0; sig < 2; ++sig)
                 nettoyerPonderation(etage, sig, c);
-        for (auto& signal : passeBas.etats)
-            for (auto& section : signal)
-                nettoyerBiquad(section, c);
+        for (auto& section : passeBas.etats)
+            for (int sig = 0; sig < 2; ++sig)
+                nettoyerPonderation(section, sig, c);
         nettoyerValeur(ic1[c]);
         nettoyerValeur(ic2[c]);
         nettoyerValeur(etatTon[c]);

@@ -1,6 +1,8 @@
 #include "engine/Bornes.h"
 #include "engine/Moteur.h"
+#include "engine/Vectoriel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -213,26 +215,29 @@ void Moteur::concevoirDrive(int style, double d) noexcept
     emballer(style);
 }
 
-// Samples debut..n-1 of the per-sample settings take the values of sample debut - 1.
+// Samples debut..n-1 of the per-sample settings take the values of sample debut - 1: one fill
+// per array, which runs in vector registers (the settings hold for most slices).
 void Moteur::repeterReglages(int debut, int n) noexcept
 {
-    for (int i = debut; i < n; ++i)
+    if (debut >= n)
+        return;
+    auto repeter = [debut, n](auto* tableau) VELMORA_EN_LIGNE
+    { std::fill(tableau + debut, tableau + n, tableau[debut - 1]); };
+    repeter(fonduEch);
+    for (int slot = 0; slot < 2; ++slot)
     {
-        fonduEch[i] = fonduEch[i - 1];
-        for (int slot = 0; slot < 2; ++slot)
-        {
-            gainDrive[slot][i + 1] = gainDrive[slot][i];
-            inverseDrive[slot][i + 1] = inverseDrive[slot][i];
-            biaisEch[slot][i] = biaisEch[slot][i - 1];
-            pasBit[slot][i] = pasBit[slot][i - 1];
-            rapportBit[slot][i] = rapportBit[slot][i - 1];
-        }
-        caractereEch[i] = caractereEch[i - 1];
-        dosageCoupe[i] = dosageCoupe[i - 1];
-        mixEch[i] = mixEch[i - 1];
-        gainSortieEch[i] = gainSortieEch[i - 1];
-        autoEch[i] = autoEch[i - 1];
+        // The drive gains are stored one place further on (entry 0 is the previous slice's).
+        repeter(gainDrive[slot] + 1);
+        repeter(inverseDrive[slot] + 1);
+        repeter(biaisEch[slot]);
+        repeter(pasBit[slot]);
+        repeter(rapportBit[slot]);
     }
+    repeter(caractereEch);
+    repeter(dosageCoupe);
+    repeter(mixEch);
+    repeter(gainSortieEch);
+    repeter(autoEch);
 }
 
 // The smoothed settings and everything derived from them, per sample of the slice.

@@ -232,7 +232,7 @@ TEST(Moteur, AppelMonoLaisseLeCanalDeux)
             for (int k = 0; k < 2; ++k)
             {
                 EXPECT_EQ(m.ponderation.etats[e][k][sig][1], avant.ponderation.etats[e][k][sig][1]);
-                EXPECT_EQ(m.passeBas.etats[sig][e][k][1], avant.passeBas.etats[sig][e][k][1]);
+                EXPECT_EQ(m.passeBas.etats[e][k][sig][1], avant.passeBas.etats[e][k][sig][1]);
             }
     for (size_t i = 0; i < m.etages.size(); ++i)
     {
