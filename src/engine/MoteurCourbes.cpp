@@ -264,15 +264,21 @@ courbeEtalee(const float* __restrict entree, float* __restrict sortie, int n,
             t.h[q] = h0 + dh * tj;
             t.w[q] = e.poids[i];
             t.k[q] = c.k;
-            t.n1[q] = c.n1;
-            t.n2[q] = c.n2;
-            t.n3[q] = c.n3;
+            // Tube's curve reads its bias alone.
+            if constexpr (S != Tube)
+            {
+                t.n1[q] = c.n1;
+                t.n2[q] = c.n2;
+                t.n3[q] = c.n3;
+            }
         }
     }
     const int total = n * F;
     for (int q = 0; q < total; ++q)
     {
-        const formes::Constantes c = {t.k[q], t.n1[q], t.n2[q], t.n3[q]};
+        formes::Constantes c = {t.k[q], 0.0f, 0.0f, 1.0f};
+        if constexpr (S != Tube)
+            c = {t.k[q], t.n1[q], t.n2[q], t.n3[q]};
         const float w = t.w[q];
         const float v = w * courbeDe<S>(entree[q], t.g[q], t.h[q], c);
         // Weight 0: nothing is added, zeros are stored.

@@ -25,7 +25,7 @@ template <int nc> VELMORA_CLONES void Moteur::entree(float* const* canauxAudio, 
     double* const hist = histoire.data();
     const std::int64_t masqueHistoire = longueurHistoire - 1;
     const double racine2 = amortissement;
-    const double coefsEnveloppe[2] = {coefRelache, coefAttaque};
+    const double attaque = coefAttaque, relache = coefRelache;
     // The recursions run on locals for the slice, not through the object's memory.
     double i1[2] = {ic1[0], ic1[1]}, i2[2] = {ic2[0], ic2[1]}, niv[2] = {niveau[0], niveau[1]};
     double niveaux[2][TRANCHE];
@@ -77,8 +77,10 @@ template <int nc> VELMORA_CLONES void Moteur::entree(float* const* canauxAudio, 
             const double u = fondre(emph[sortant][c], emph[courantStyle][c], f);
             entreeCourbe[c][j] = std::fabs(u) < 1e-20 ? 0.0f : static_cast<float>(u);
             const double s2 = 2.0 * u * u;
-            // Attack or release picked by index: a branch here would be mispredicted all the time.
-            niv[c] += (s2 - niv[c]) * coefsEnveloppe[niv[c] < s2];
+            // Attack or release picked by a select, not a branch (mispredicted all the time) nor
+            // an indexed load (a memory round trip on this recursion's path).
+            const double coef = niv[c] < s2 ? attaque : relache;
+            niv[c] += (s2 - niv[c]) * coef;
             niveaux[c][j] = niv[c];
         }
 

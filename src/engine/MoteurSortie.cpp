@@ -58,6 +58,7 @@ void melanger(const float* sec, const float* humide, const double* ga, const dou
 } // namespace
 
 // Loudness matching, mix and output gain.
+VELMORA_CLONES
 void Moteur::sortie(float* const* canauxAudio, int nbCanaux, int n, float* ajoutSortie) noexcept
 {
     // The loudness recursions, sample by sample; the ratio of each sample whose correction
