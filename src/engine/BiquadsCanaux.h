@@ -47,8 +47,10 @@ template <> inline void biquad<2>(const Biquad& b, double (&s)[2][2], double (&x
 {
 #if defined(__GNUC__)
     typedef double V4 __attribute__((vector_size(32)));
-    V4 xv, s0, s1;
-    std::memcpy(&xv, x, sizeof xv);
+    // Built from the four scalars, not loaded as one vector: callers have just stored them
+    // one by one, and a wide load of narrow stores stalls.
+    const V4 xv = {x[0][0], x[0][1], x[1][0], x[1][1]};
+    V4 s0, s1;
     std::memcpy(&s0, s[0], sizeof s0);
     std::memcpy(&s1, s[1], sizeof s1);
     const V4 y = b.b0 * xv + s0;
