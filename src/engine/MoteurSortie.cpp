@@ -68,6 +68,9 @@ void Moteur::sortie(float* const* canauxAudio, int nbCanaux, int n, float* ajout
     const Biquad& plateau = ponderation.etages[0];
     const Biquad& passeHaut = ponderation.etages[1];
     double seche = sonieSeche, humideK = sonieHumide;
+    // 1 or 1/2: multiplying by it gives the quotient by the channel count bit for bit (a power
+    // of two), without a division per sample.
+    const double parCanal = nbCanaux == 2 ? 0.5 : 1.0;
     for (int j = 0; j < n; ++j)
     {
         double sd, sw;
@@ -91,8 +94,8 @@ void Moteur::sortie(float* const* canauxAudio, int nbCanaux, int n, float* ajout
             sd = kd * kd;
             sw = kw * kw;
         }
-        seche += (sd / nbCanaux - seche) * coefSonie;
-        humideK += (sw / nbCanaux - humideK) * coefSonie;
+        seche += (sd * parCanal - seche) * coefSonie;
+        humideK += (sw * parCanal - humideK) * coefSonie;
         bouge[j] = seche > 0.00000001 && humideK > SEUIL_NUL;
         rapports[j] = bouge[j] ? seche / humideK : 1.0;
     }
@@ -115,7 +118,7 @@ void Moteur::sortie(float* const* canauxAudio, int nbCanaux, int n, float* ajout
     if (ajoutSortie != nullptr)
         for (int j = 0; j < n; ++j)
             ajoutSortie[j] =
-                static_cast<float>(ajout[j] / nbCanaux * ga[j] * mixEch[j] * gainSortieEch[j]);
+                static_cast<float>(ajout[j] * parCanal * ga[j] * mixEch[j] * gainSortieEch[j]);
     gainAutoDb = a[n - 1];
 }
 
