@@ -238,6 +238,7 @@ private:
     void bordDeGrille(int nc) noexcept;
     void reglagesParEchantillon(int n) noexcept;
     void repeterReglages(int debut, int n) noexcept;
+    bool commeLesTenus() const noexcept;
     // nc = channels of the call (1 or 2): both channels' filters run side by side.
     template <int nc> void entree(float* const* canauxAudio, int n) noexcept;
     void courbes(int canal, int n, bool fonduEnCours) noexcept;
@@ -281,6 +282,9 @@ private:
         float pas[2] = {}, rapport[2] = {};
     };
     Memo memo;
+    // Per-sample settings: entries 1 up to this one (0: none) hold the values a held slice
+    // repeated.
+    int reglagesTenus = 0;
 };
 
 } // namespace saturateur

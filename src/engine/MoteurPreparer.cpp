@@ -217,6 +217,7 @@ void Moteur::reinitialiser() noexcept
     for (auto& slot : styleDernieresConstantes)
         slot[0] = slot[1] = -1;
     premiereTranche = true;
+    reglagesTenus = 0;
     for (int q = 0; q < NB_PAIRES; ++q)
         paireEnMarche[q] = paireChaude[q] = true;
     paireRechauffee = -1;

@@ -240,6 +240,21 @@ void Moteur::repeterReglages(int debut, int n) noexcept
     repeter(autoEch);
 }
 
+// Whether sample 0 of the slice has the values held at sample 1 and on (entry 1 of the drive
+// gains and their inverses belongs to sample 0).
+bool Moteur::commeLesTenus() const noexcept
+{
+    bool memes = fonduEch[0] == fonduEch[1] && caractereEch[0] == caractereEch[1] &&
+                 dosageCoupe[0] == dosageCoupe[1] && mixEch[0] == mixEch[1] &&
+                 gainSortieEch[0] == gainSortieEch[1] && autoEch[0] == autoEch[1];
+    for (int slot = 0; slot < 2; ++slot)
+        memes = memes && gainDrive[slot][1] == gainDrive[slot][2] &&
+                inverseDrive[slot][1] == inverseDrive[slot][2] &&
+                biaisEch[slot][0] == biaisEch[slot][1] && pasBit[slot][0] == pasBit[slot][1] &&
+                rapportBit[slot][0] == rapportBit[slot][1];
+    return memes;
+}
+
 // The smoothed settings and everything derived from them, per sample of the slice.
 void Moteur::reglagesParEchantillon(int n) noexcept
 {
@@ -247,6 +262,8 @@ void Moteur::reglagesParEchantillon(int n) noexcept
                                                   0.000001, 0.00000001, 0.00000001};
     const int styles[2] = {styleSortant, styleCourant};
     const double frequenceCourbe = frequence * facteur;
+    const int tenus = reglagesTenus;
+    reglagesTenus = 0;
 
     for (int i = 0; i < n; ++i)
     {
@@ -255,8 +272,13 @@ void Moteur::reglagesParEchantillon(int n) noexcept
             aBouger = courant[v] != cible[v];
         if (!aBouger && fondu >= 1.0 && i > 0)
         {
-            // Nothing glides or fades any more: the rest of the slice repeats this sample.
-            repeterReglages(i, n);
+            // Nothing glides or fades any more: the rest of the slice repeats this sample. Held
+            // from its first sample with the values the last held slice repeated, the entries
+            // that slice filled already hold them.
+            const bool suite = i == 1 && tenus > 1 && commeLesTenus();
+            const int debut = suite ? tenus : i;
+            repeterReglages(debut, n);
+            reglagesTenus = i == 1 ? (debut > n ? debut : n) : 0;
             break;
         }
         if (aBouger)
