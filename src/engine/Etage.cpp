@@ -131,6 +131,35 @@ template <int NV>
 }
 #endif
 
+#if defined(__GNUC__)
+// The same sums for a short stage whose half-length is known when compiling: its K + 1
+// coefficients stay in registers across the blocks instead of being broadcast again for each.
+template <int K>
+[[gnu::always_inline]] inline int blocsCourts(const float* w, const float* c, float* s,
+                                              int n) noexcept
+{
+    constexpr int L = 2 * K + 2;
+    V8 cm[K + 1];
+    for (int m = 0; m <= K; ++m)
+        cm[m] = V8{c[m], c[m], c[m], c[m], c[m], c[m], c[m], c[m]};
+    int i = 0;
+    for (; i + 32 <= n; i += 32)
+    {
+        V8 acc[4] = {};
+#pragma GCC unroll 16
+        for (int m = 0; m <= K; ++m)
+        {
+            const float* recent = w + i + L - 1 - m;
+            const float* ancien = w + i + m;
+            for (int v = 0; v < 4; ++v)
+                acc[v] += cm[m] * (charger(recent + 8 * v) + charger(ancien + 8 * v));
+        }
+        std::memcpy(s + i, acc, sizeof acc);
+    }
+    return i;
+}
+#endif
+
 // s[i] = sum over m = 0..k, increasing, of c[m] (w[i + L - 1 - m] + w[i + m]), L = 2k + 2:
 // the symmetric half-band sum of the window w[i .. i + L - 1], oldest first.
 VELMORA_CLONES
@@ -139,6 +168,21 @@ void sommesSymetriques(const float* w, const float* c, int k, float* s, int n) n
     const int L = 2 * k + 2;
     int i = 0;
 #if defined(__GNUC__)
+    // The upper stages' half-lengths.
+    switch (k)
+    {
+    case 5:
+        i = blocsCourts<5>(w, c, s, n);
+        break;
+    case 6:
+        i = blocsCourts<6>(w, c, s, n);
+        break;
+    case 9:
+        i = blocsCourts<9>(w, c, s, n);
+        break;
+    default:
+        break;
+    }
     for (; i + 32 <= n; i += 32)
         blocSymetrique<4>(w, c, k, s, i);
     for (; i + 8 <= n; i += 8)
