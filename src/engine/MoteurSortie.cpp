@@ -125,36 +125,12 @@ void Moteur::sortie(float* const* canauxAudio, int nbCanaux, int n, float* ajout
 namespace
 {
 
-// The two state values of one channel of a biquad.
-void nettoyerBiquad(double (&s)[2][2], int c) noexcept
+// The two state values a, b of N biquad lanes side by side: both cleared when either is
+// non-finite or has run away, each cleared when it is below the denormal threshold. Written
+// without branches so that it runs in vector registers.
+template <int N> void nettoyerLanes(double* a, double* b) noexcept
 {
-    if (!std::isfinite(s[0][c]) || !std::isfinite(s[1][c]) ||
-        std::fabs(s[0][c]) >= SEUIL_EMBALLEMENT || std::fabs(s[1][c]) >= SEUIL_EMBALLEMENT)
-    {
-        s[0][c] = s[1][c] = 0.0;
-        return;
-    }
-    for (int i = 0; i < 2; ++i)
-        if (std::fabs(s[i][c]) < SEUIL_NUL)
-            s[i][c] = 0.0;
-}
-
-// The same rule for one signal and channel of a K-weighting stage.
-void nettoyerPonderation(double (&s)[2][2][2], int sig, int c) noexcept
-{
-    double v[2][2] = {{s[0][sig][c], 0.0}, {s[1][sig][c], 0.0}};
-    nettoyerBiquad(v, 0);
-    s[0][sig][c] = v[0][0];
-    s[1][sig][c] = v[1][0];
-}
-
-// The packed bank states, every style and channel of one filter: the same rule as
-// nettoyerBiquad, written without branches so that it runs in vector registers.
-void nettoyerPaquet(double (&e)[2][NB_STYLES][2]) noexcept
-{
-    double* a = &e[0][0][0];
-    double* b = &e[1][0][0];
-    for (int l = 0; l < 2 * NB_STYLES; ++l)
+    for (int l = 0; l < N; ++l)
     {
         const double fa = std::fabs(a[l]), fb = std::fabs(b[l]);
         // NaN and infinities fail the "below" tests too.
@@ -162,6 +138,18 @@ void nettoyerPaquet(double (&e)[2][NB_STYLES][2]) noexcept
         a[l] = perdu || fa < SEUIL_NUL ? 0.0 : a[l];
         b[l] = perdu || fb < SEUIL_NUL ? 0.0 : b[l];
     }
+}
+
+// The packed bank states, every style and channel of one filter.
+void nettoyerPaquet(double (&e)[2][NB_STYLES][2]) noexcept
+{
+    nettoyerLanes<2 * NB_STYLES>(&e[0][0][0], &e[1][0][0]);
+}
+
+// One stage of four lanes (two signals of two channels): state value, signal, channel.
+void nettoyerQuatre(double (&s)[2][2][2]) noexcept
+{
+    nettoyerLanes<4>(&s[0][0][0], &s[1][0][0]);
 }
 
 // NaN fails the "below" test and is cleared too.
@@ -179,14 +167,12 @@ void Moteur::nettoyer() noexcept
 {
     for (auto& filtre : paquets.etats)
         nettoyerPaquet(filtre);
+    for (auto& etage : ponderation.etats)
+        nettoyerQuatre(etage);
+    for (auto& section : passeBas.etats)
+        nettoyerQuatre(section);
     for (int c = 0; c < 2; ++c)
     {
-        for (auto& etage : ponderation.etats)
-            for (int sig = 0; sig < 2; ++sig)
-                nettoyerPonderation(etage, sig, c);
-        for (auto& section : passeBas.etats)
-            for (int sig = 0; sig < 2; ++sig)
-                nettoyerPonderation(section, sig, c);
         nettoyerValeur(ic1[c]);
         nettoyerValeur(ic2[c]);
         nettoyerValeur(etatTon[c]);
