@@ -163,6 +163,7 @@ void nettoyerValeur(double& v) noexcept
 } // namespace
 
 // Every 32 samples: clear denormals and runaway or non-finite states.
+VELMORA_CLONES
 void Moteur::nettoyer() noexcept
 {
     for (auto& filtre : paquets.etats)
