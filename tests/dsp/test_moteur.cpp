@@ -179,6 +179,55 @@ TEST(Moteur, DecoupageSansEffet)
     }
 }
 
+// Settings that change between calls, cut differently: one sample per call (each slice one
+// sample long, nothing repeated across it) gives what slices of up to 32 give, including a
+// change that settles within one sample (Output by 1e-7 dB) and calls that change nothing.
+TEST(Moteur, DecoupageSansEffetQuandLesReglagesChangent)
+{
+    constexpr int SEGMENT = 2000; // a multiple of every cut below: changes land at the same sample
+    std::vector<Reglages> suite;
+    for (int style : {2, 2, 0, 4, 4, 1, 5, 3})
+    {
+        Reglages r = reglages(style, 30.0f + 8.0f * static_cast<float>(suite.size()), 20.0f);
+        r.autoGain = true;
+        r.ton = suite.size() % 2 == 0 ? 0.0f : 30.0f;
+        suite.push_back(r);
+    }
+    suite[1] = suite[0];
+    suite[1].sortie = 1e-7f; // the only change, and it settles at once
+    suite[4] = suite[3];     // nothing changes
+    suite[6].mix = 60.0f;
+    const size_t longueur = SEGMENT * suite.size();
+    const std::vector<float> g = bruit(longueur, 0.7, 5), d = sinus(longueur, 190.0, 0.5, 48000.0);
+    auto rendreSuite = [&](int bloc)
+    {
+        Moteur m;
+        m.preparer(48000.0, 2, 0, 0);
+        Rendu tout;
+        for (size_t k = 0; k < suite.size(); ++k)
+        {
+            auto morceau = [k](const std::vector<float>& x)
+            {
+                const auto debut = x.begin() + static_cast<long>(k * SEGMENT);
+                return std::vector<float>(debut, debut + SEGMENT);
+            };
+            const Rendu s = rendre(m, morceau(g), morceau(d), suite[k], bloc);
+            tout.g.insert(tout.g.end(), s.g.begin(), s.g.end());
+            tout.d.insert(tout.d.end(), s.d.begin(), s.d.end());
+            tout.ajout.insert(tout.ajout.end(), s.ajout.begin(), s.ajout.end());
+        }
+        return tout;
+    };
+    const Rendu attendu = rendreSuite(1);
+    for (int bloc : {16, 40, 400, SEGMENT})
+    {
+        const Rendu s = rendreSuite(bloc);
+        ASSERT_EQ(s.g, attendu.g) << bloc;
+        ASSERT_EQ(s.d, attendu.d) << bloc;
+        ASSERT_EQ(s.ajout, attendu.ajout) << bloc;
+    }
+}
+
 // The two channels of a stereo call run side by side; without auto gain (which measures
 // both) each comes out exactly as a mono engine would give it.
 TEST(Moteur, StereoCommeDeuxMonos)
