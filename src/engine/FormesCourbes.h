@@ -115,13 +115,12 @@ inline float expm1DeuxAbs(float x) noexcept
     float k = (d * 1.44269504088896341f + 12582912.0f) - 12582912.0f;
     k = k == k ? k : 0.0f; // NaN: keep the integer conversion defined; r carries the NaN
     const float r = (d - k * 0.693145751953125f) - k * 1.428606765330187045e-06f;
-    const float p =
-        r +
-        r * r *
-            (0.5f +
-             r * (1.6666667163e-01f +
-                  r * (4.1666667908e-02f +
-                       r * (8.3333337680e-03f + r * (1.3888889225e-03f + r * 1.9841270114e-04f)))));
+    // The polynomial by Estrin's scheme: three independent pairs, so the chain is half as deep.
+    const float r2 = r * r, r4 = r2 * r2;
+    const float bas = 0.5f + r * 1.6666667163e-01f;
+    const float milieu = 4.1666667908e-02f + r * 8.3333337680e-03f;
+    const float haut = 1.3888889225e-03f + r * 1.9841270114e-04f;
+    const float p = r + r2 * ((bas + r2 * milieu) + r4 * haut);
     const int ki = static_cast<int>(k);
     const float deuxK = std::bit_cast<float>((ki + 127) << 23);
     return deuxK * p + (deuxK - 1.0f);
