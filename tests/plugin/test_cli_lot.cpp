@@ -116,6 +116,17 @@ std::map<juce::String, juce::String> lignesDuTableau(const juce::String& sortie)
     return lignes;
 }
 
+// A folder "in" in d holding one short stem, a.wav.
+juce::File dossierUnStem(const essai::Dossier& d)
+{
+    const auto in = d / "in";
+    in.createDirectory();
+    essai::ecrireWav(in.getChildFile("a.wav"),
+                     stem([](double t, std::mt19937&) { return 0.2f * sinus(440.0, t); }, 0.5), FS,
+                     24);
+    return in;
+}
+
 TEST(CliLot, SessionRendueFichierParFichier)
 {
     Session s;
@@ -209,11 +220,7 @@ TEST(CliLot, SessionRendueFichierParFichier)
 TEST(CliLot, DossiersRefuses)
 {
     essai::Dossier d;
-    const auto in = d / "in";
-    in.createDirectory();
-    essai::ecrireWav(in.getChildFile("a.wav"),
-                     stem([](double t, std::mt19937&) { return 0.2f * sinus(440.0, t); }, 0.5), FS,
-                     24);
+    const auto in = dossierUnStem(d);
     in.createSymbolicLink(d / "lien", true);
     const struct
     {
@@ -240,11 +247,7 @@ TEST(CliLot, DossiersRefuses)
 TEST(CliLot, TableauAligneQuandUnEchecALePlusLongNom)
 {
     essai::Dossier d;
-    const auto in = d / "in";
-    in.createDirectory();
-    essai::ecrireWav(in.getChildFile("a.wav"),
-                     stem([](double t, std::mt19937&) { return 0.2f * sinus(440.0, t); }, 0.5), FS,
-                     24);
+    const auto in = dossierUnStem(d);
     const juce::String longNom = "Lead Vocal take 12 (comp).wav";
     in.getChildFile(longNom).replaceWithText("RIFF....WAVEjunk");
     const auto r = executer({"batch", in.getFullPathName(), (d / "out").getFullPathName()});
