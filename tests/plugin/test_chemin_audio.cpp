@@ -145,8 +145,8 @@ TEST(CheminAudio, SilenceDonneDesZerosExactsEtNeDatePasLeSon)
     juce::AudioBuffer<float> zeros(2, 5000);
     zeros.clear();
     const auto z = traiter(q, zeros, 480);
-    EXPECT_EQ(z.getMagnitude(0, 5000), 0.0f);
-    EXPECT_EQ(z.getMagnitude(1, 5000), 0.0f);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(z.getMagnitude(c, 0, 5000), 0.0f) << "channel " << c;
 }
 
 TEST(CheminAudio, ContournementRejointLEntreeRetardee)
