@@ -3,7 +3,10 @@
 #include "processor/Atomiques.h"
 #include "processor/Instantane.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 // Audio thread only: nothing here locks, allocates, throws or logs.
 
@@ -14,22 +17,63 @@ inline float finiOuZero(float v) noexcept
     return std::isfinite(v) ? v : 0.0f;
 }
 
-float creteBloc(const juce::AudioBuffer<float>& bloc, int n) noexcept
+// Sums of squares run in this many partial lanes, so that the loop uses vector registers; a
+// single running sum would chain every sample on the one before.
+constexpr int VOIES = 8;
+
+// Largest |x| as its bit pattern: for non-negative floats the integer order is the numeric
+// order, and integer maxima vectorise where IEEE float ones do not. A NaN is skipped, as a
+// scalar float maximum would skip it.
+std::int32_t leverCrete(std::int32_t m, const float* x, int n) noexcept
 {
-    if (bloc.hasBeenCleared())
-        return 0.0f;
-    float p = 0.0f;
-    for (int c = 0; c < n; ++c)
+    constexpr std::int32_t SANS_SIGNE = 0x7fffffff, INFINI = 0x7f800000;
+    for (int i = 0; i < n; ++i)
     {
-        const float* x = bloc.getReadPointer(c);
-        for (int i = 0; i < bloc.getNumSamples(); ++i)
-        {
-            const float a = std::abs(x[i]);
-            if (a > p)
-                p = a;
-        }
+        std::int32_t b = std::bit_cast<std::int32_t>(x[i]) & SANS_SIGNE;
+        b = b > INFINI ? 0 : b;
+        m = b > m ? b : m;
     }
-    return finiOuZero(p);
+    return m;
+}
+
+float crete(std::int32_t bits) noexcept
+{
+    return finiOuZero(std::bit_cast<float>(bits));
+}
+
+void ajouterCarres(double (&s)[VOIES], const float* x, int n) noexcept
+{
+    int i = 0;
+    for (; i + VOIES <= n; i += VOIES)
+        for (int l = 0; l < VOIES; ++l)
+            s[l] += static_cast<double>(x[i + l]) * x[i + l];
+    for (; i < n; ++i)
+        s[0] += static_cast<double>(x[i]) * x[i];
+}
+
+double somme(const double (&s)[VOIES]) noexcept
+{
+    double t = 0.0;
+    for (double v : s)
+        t += v;
+    return t;
+}
+
+// The mono mix the meters and spectra show.
+void mono(float* y, const float* g, const float* d, int n) noexcept
+{
+    if (d == nullptr)
+        std::copy_n(g, n, y);
+    else
+        for (int j = 0; j < n; ++j)
+            y[j] = (g[j] + d[j]) * 0.5f;
+}
+
+template <size_t N>
+void ecrireAnneau(std::array<std::atomic<float>, N>& anneau, int k, const float* x, int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+        anneau[static_cast<size_t>(k + j)].store(finiOuZero(x[j]), std::memory_order_relaxed);
 }
 } // namespace
 
@@ -61,14 +105,11 @@ void VelmoraProcessor::processBlock(juce::AudioBuffer<float>& bloc, juce::MidiBu
     if (!preparerBloc(bloc, n))
         return;
 
-    const float p = creteBloc(bloc, n);
-    if (p > 0.001f)
+    const Cretes c = traiterMoteur(bloc, n, lireReglages());
+    if (c.entree > 0.001f)
         dernierSonMs.store(juce::Time::getMillisecondCounterHiRes(), std::memory_order_relaxed);
-    velmora::leverMaximum(creteEntree, p);
-
-    traiterMoteur(bloc, n, lireReglages());
-
-    velmora::leverMaximum(creteSortie, creteBloc(bloc, n));
+    velmora::leverMaximum(creteEntree, c.entree);
+    velmora::leverMaximum(creteSortie, c.sortie);
 }
 
 void VelmoraProcessor::processBlockBypassed(juce::AudioBuffer<float>& bloc, juce::MidiBuffer&)
@@ -86,17 +127,16 @@ void VelmoraProcessor::processBlockBypassed(juce::AudioBuffer<float>& bloc, juce
     traiterMoteur(bloc, n, r);
 }
 
-void VelmoraProcessor::traiterMoteur(juce::AudioBuffer<float>& bloc, int n,
-                                     const saturateur::Reglages& r) noexcept
+VelmoraProcessor::Cretes VelmoraProcessor::traiterMoteur(juce::AudioBuffer<float>& bloc, int n,
+                                                         const saturateur::Reglages& r) noexcept
 {
     const int total = bloc.getNumSamples();
     float* gauche = bloc.getWritePointer(0); // marks the buffer as not clear
     float* droite = n == 2 ? bloc.getWritePointer(1) : nullptr;
 
-    float creteIn = 0.0f, creteOut = 0.0f;
-    double carresIn = 0.0, carresOut = 0.0;
+    std::int32_t creteIn = 0, creteOut = 0;
+    double carresIn[VOIES] = {}, carresOut[VOIES] = {};
     int position = positionAnneau.load(std::memory_order_relaxed);
-    const int longueurRetard = static_cast<int>(retardMono.size());
 
     for (int i = 0; i < total; i += TRANCHE_MAX)
     {
@@ -104,49 +144,43 @@ void VelmoraProcessor::traiterMoteur(juce::AudioBuffer<float>& bloc, int n,
         float* g = gauche + i;
         float* d = droite != nullptr ? droite + i : nullptr;
 
-        for (int j = 0; j < len; ++j)
-        {
-            const float sec = d != nullptr ? (g[j] + d[j]) * 0.5f : g[j];
-            brouillonSec[static_cast<size_t>(j)] = sec;
-            creteIn = std::max(creteIn, std::abs(g[j]));
-            if (d != nullptr)
-                creteIn = std::max(creteIn, std::abs(d[j]));
-            carresIn += static_cast<double>(sec) * sec;
-        }
+        mono(brouillonSec.data(), g, d, len);
+        creteIn = leverCrete(creteIn, g, len);
+        if (d != nullptr)
+            creteIn = leverCrete(creteIn, d, len);
+        ajouterCarres(carresIn, brouillonSec.data(), len);
 
         float* canaux[2] = {g, d};
         moteur.traiter(canaux, n, len, r, brouillonAjout.data());
 
-        for (int j = 0; j < len; ++j)
+        retarderSec(len);
+        mono(brouillonSortie.data(), g, d, len);
+        creteOut = leverCrete(creteOut, g, len);
+        if (d != nullptr)
+            creteOut = leverCrete(creteOut, d, len);
+        ajouterCarres(carresOut, brouillonSortie.data(), len);
+
+        for (int j = 0; j < len;)
         {
-            float sec = brouillonSec[static_cast<size_t>(j)];
-            if (longueurRetard > 0)
-            {
-                std::swap(sec, retardMono[static_cast<size_t>(positionRetard)]);
-                if (++positionRetard >= longueurRetard)
-                    positionRetard = 0;
-            }
-            const float sortie = d != nullptr ? (g[j] + d[j]) * 0.5f : g[j];
-            const auto k = static_cast<size_t>(position % TAILLE_ANNEAU);
-            anneauEntree[k].store(finiOuZero(sec), std::memory_order_relaxed);
-            anneauSortie[k].store(finiOuZero(sortie), std::memory_order_relaxed);
-            anneauAjout[k].store(finiOuZero(brouillonAjout[static_cast<size_t>(j)]),
-                                 std::memory_order_relaxed);
-            creteOut = std::max(creteOut, std::abs(g[j]));
-            if (d != nullptr)
-                creteOut = std::max(creteOut, std::abs(d[j]));
-            carresOut += static_cast<double>(sortie) * sortie;
-            position = (position + 1) % (1 << 30);
+            const int k = position % TAILLE_ANNEAU;
+            const int m = std::min(len - j, TAILLE_ANNEAU - k);
+            ecrireAnneau(anneauEntree, k, brouillonSec.data() + j, m);
+            ecrireAnneau(anneauSortie, k, brouillonSortie.data() + j, m);
+            ecrireAnneau(anneauAjout, k, brouillonAjout.data() + j, m);
+            position = (position + m) % (1 << 30);
+            j += m;
         }
     }
 
+    const Cretes cretes{crete(creteIn), crete(creteOut)};
     positionAnneau.store(position, std::memory_order_release);
-    velmora::leverMaximum(creteEntreeEcran, finiOuZero(creteIn));
-    velmora::leverMaximum(creteSortieEcran, finiOuZero(creteOut));
-    if (std::isfinite(carresIn) && std::isfinite(carresOut))
+    velmora::leverMaximum(creteEntreeEcran, cretes.entree);
+    velmora::leverMaximum(creteSortieEcran, cretes.sortie);
+    const double sommeIn = somme(carresIn), sommeOut = somme(carresOut);
+    if (std::isfinite(sommeIn) && std::isfinite(sommeOut))
     {
-        velmora::ajouterAtomique(carresEntree, carresIn);
-        velmora::ajouterAtomique(carresSortie, carresOut);
+        velmora::ajouterAtomique(carresEntree, sommeIn);
+        velmora::ajouterAtomique(carresSortie, sommeOut);
         velmora::ajouterAtomique(nombreEchantillons, static_cast<std::int64_t>(total));
     }
 
@@ -171,4 +205,18 @@ void VelmoraProcessor::traiterMoteur(juce::AudioBuffer<float>& bloc, int n,
             std::memory_order_relaxed);
     }
     gainAuto.store(finiOuZero(static_cast<float>(moteur.gainAutoDb)), std::memory_order_relaxed);
+    return cretes;
+}
+
+void VelmoraProcessor::retarderSec(int len) noexcept
+{
+    const int longueur = static_cast<int>(retardMono.size());
+    for (int j = 0; longueur > 0 && j < len;)
+    {
+        const int m = std::min(len - j, longueur - positionRetard);
+        std::swap_ranges(brouillonSec.begin() + j, brouillonSec.begin() + j + m,
+                         retardMono.begin() + positionRetard);
+        j += m;
+        positionRetard = (positionRetard + m) % longueur;
+    }
 }

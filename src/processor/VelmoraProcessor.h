@@ -64,10 +64,15 @@ public:
     void updateTrackProperties(const TrackProperties& proprietes) override;
     bool isBusesLayoutSupported(const BusesLayout& layout) const override;
 
+    // The block's largest |sample| before and after the engine, 0 when not finite.
+    struct Cretes
+    {
+        float entree = 0.0f, sortie = 0.0f;
+    };
     // Runs the engine over the block in slices of at most TRANCHE_MAX samples and feeds the
     // rings and meters. Audio thread only.
-    void traiterMoteur(juce::AudioBuffer<float>& bloc, int n,
-                       const saturateur::Reglages& r) noexcept;
+    Cretes traiterMoteur(juce::AudioBuffer<float>& bloc, int n,
+                         const saturateur::Reglages& r) noexcept;
 
     juce::AudioProcessorValueTreeState parametres;
     saturateur::Moteur moteur;
@@ -98,6 +103,7 @@ public:
 
     std::array<float, TRANCHE_MAX> brouillonSec{};
     std::array<float, TRANCHE_MAX> brouillonAjout{};
+    std::array<float, TRANCHE_MAX> brouillonSortie{};
     std::vector<float> retardMono;
     int positionRetard = 0;
     double energieLissee[2] = {1e-12, 1.0};
@@ -108,6 +114,9 @@ private:
     std::string nomDePiste() const;
     int nombreCanaux() const noexcept;
     saturateur::Reglages lireReglages() const noexcept;
+    // Delays the slice's dry mix in brouillonSec by the engine's latency, so that the three
+    // spectra line up. Audio thread.
+    void retarderSec(int len) noexcept;
     // Shared start of both processing calls; false when the block must be left alone.
     bool preparerBloc(juce::AudioBuffer<float>& bloc, int n) noexcept;
 
