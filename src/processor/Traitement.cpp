@@ -69,11 +69,19 @@ void mono(float* y, const float* g, const float* d, int n) noexcept
             y[j] = (g[j] + d[j]) * 0.5f;
 }
 
+// Non-finite values become 0 in place: the spectra must not be poisoned by one bad sample.
+// Separate from the ring's stores so that it runs in vector registers.
+void assainir(float* x, int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+        x[j] = finiOuZero(x[j]);
+}
+
 template <size_t N>
 void ecrireAnneau(std::array<std::atomic<float>, N>& anneau, int k, const float* x, int n) noexcept
 {
     for (int j = 0; j < n; ++j)
-        anneau[static_cast<size_t>(k + j)].store(finiOuZero(x[j]), std::memory_order_relaxed);
+        anneau[static_cast<size_t>(k + j)].store(x[j], std::memory_order_relaxed);
 }
 } // namespace
 
@@ -160,6 +168,8 @@ VelmoraProcessor::Cretes VelmoraProcessor::traiterMoteur(juce::AudioBuffer<float
             creteOut = leverCrete(creteOut, d, len);
         ajouterCarres(carresOut, brouillonSortie.data(), len);
 
+        for (float* x : {brouillonSec.data(), brouillonSortie.data(), brouillonAjout.data()})
+            assainir(x, len);
         for (int j = 0; j < len;)
         {
             const int k = position % TAILLE_ANNEAU;

@@ -1,3 +1,4 @@
+#include "processor/FilMesures.h"
 #include "processor/Instantane.h"
 #include "processor/VelmoraProcessor.h"
 
@@ -111,6 +112,25 @@ TEST(Processeur, CanauxEnTropEffacesEtBlocsVides)
     juce::AudioBuffer<float> rien(0, 64);
     p.processBlock(rien, midi);
     EXPECT_EQ(p.positionAnneau.load(), position);
+}
+
+// The peaks skip a NaN, wherever it lies, and keep the largest finite magnitude.
+TEST(Processeur, CretesSautentLesNaN)
+{
+    VelmoraProcessor p;
+    p.filMesures->stopThread(2000); // it takes the peaks every 300 ms
+    p.prepareToPlay(48000.0, 256);
+    juce::AudioBuffer<float> bloc(2, 256);
+    for (int i = 0; i < 256; ++i)
+    {
+        bloc.setSample(0, i, i % 2 == 0 ? std::numeric_limits<float>::quiet_NaN() : 0.25f);
+        bloc.setSample(1, i, i == 201 ? -0.75f : 0.5f);
+    }
+    juce::MidiBuffer midi;
+    p.processBlock(bloc, midi);
+    EXPECT_EQ(p.creteEntree.load(), 0.75f);
+    EXPECT_EQ(p.creteEntreeEcran.load(), 0.75f);
+    EXPECT_TRUE(std::isfinite(p.creteSortie.load()));
 }
 
 TEST(Processeur, EntreeHostileNeFaitPasPlanter)
