@@ -141,6 +141,49 @@ inline float tanhSurUnPlus(float x, float n1) noexcept
     return se / (e + 2.0f + n1 * se);
 }
 
+// tanh as a ratio of polynomials, cheaper than the expm1 form above (no reduction, no
+// exponent): tanh x = x P(x^2) / Q(x^2), a rational fit of relative error 2.2e-8 (a fifth of
+// a float step) on |x| <= TANH_BORNE, beyond which tanh is 1 to float precision. Both
+// polynomials have positive coefficients, so their sums do not cancel: within 3.5 float
+// epsilons of double tanh, relative. P and Q round independently, though, so T / (1 + n1 T)
+// amplifies their errors by 1 / (1 + n1 T), where the expm1 form's errors cancel. Tape, whose
+// n1 stays small, uses it; Warm and Fuzz, whose n1 nears 1 at full Character, keep the expm1
+// form.
+inline constexpr float TANH_BORNE = 9.02f;
+
+// x P / Q, x clamped to +-TANH_BORNE: a NaN stays NaN (both comparisons are false).
+struct Rationnel
+{
+    float num, den;
+};
+
+inline Rationnel tanhRationnel(float x) noexcept
+{
+    const float c = x < -TANH_BORNE ? -TANH_BORNE : (x > TANH_BORNE ? TANH_BORNE : x);
+    const float t = c * c, t2 = t * t;
+    const float p = 1.0f + t * ((1.3382628636e-1f + 3.4973869363e-3f * t) +
+                                t2 * (2.0634627965e-5f + 1.3382607120e-8f * t));
+    const float q = 1.0f + t * ((4.6715949932e-1f + 2.5884094538e-2f * t) +
+                                t2 * (3.2884001579e-4f + 7.7895646522e-7f * t));
+    return {c * p, q};
+}
+
+// tanh x, exactly +-1 beyond TANH_BORNE.
+inline float tanhRationnelle(float x) noexcept
+{
+    const Rationnel r = tanhRationnel(x);
+    const float a = x < 0.0f ? -x : x;
+    const float un = x < 0.0f ? -1.0f : 1.0f;
+    return a >= TANH_BORNE ? un : r.num / r.den;
+}
+
+// T / (1 + n1 T) with T = tanh x, in one division.
+inline float tanhRationnelleSurUnPlus(float x, float n1) noexcept
+{
+    const Rationnel r = tanhRationnel(x);
+    return r.num / (r.den + n1 * r.num);
+}
+
 // q^(-1/4) for q >= 1 with multiplications only: a guess from the float's bits, then three
 // Newton steps on y^-4 = q. Within about 1.5 units in the last place.
 inline float quartInverse(float q) noexcept
@@ -184,7 +227,7 @@ inline float warmRapide(float x, float g, float h, const Constantes& c) noexcept
 
 inline float tapeRapide(float x, float g, float h, const Constantes& c) noexcept
 {
-    return h * c.n3 * tanhSurUnPlus(phiRapide(g * x + c.k) - c.n2, c.n1);
+    return h * c.n3 * tanhRationnelleSurUnPlus(phiRapide(g * x + c.k) - c.n2, c.n1);
 }
 
 inline float crunchRapide(float x, float g, float h, const Constantes& c) noexcept

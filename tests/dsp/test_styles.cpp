@@ -322,23 +322,33 @@ TEST(Styles, FiltresSelonLeDrive)
 
 // The engine runs tanh without library calls; it stays within a few float roundings of
 // std::tanh, is odd, exactly 0 at 0, and keeps NaN.
-TEST(Styles, TanhRapideContreStdTanh)
+// Both single-precision tanh forms the curves use: the expm1 one (Warm, Fuzz) and the rational
+// one (Tape).
+TEST(Styles, TanhRapidesContreStdTanh)
 {
-    double pire = 0.0;
-    for (float x = 1e-30f; x < 30.0f; x *= 1.0007f)
-        for (float s : {1.0f, -1.0f})
-        {
-            const float v = s * x;
-            const double ref = std::tanh(static_cast<double>(v));
-            const double r = formes::tanhRapide(v);
-            pire = std::max(pire, std::fabs(r - ref) / std::fabs(ref));
-            ASSERT_EQ(formes::tanhRapide(-v), -formes::tanhRapide(v));
-        }
-    EXPECT_LT(pire, 4.0 * FLT_EPSILON);
-    EXPECT_EQ(formes::tanhRapide(0.0f), 0.0f);
-    EXPECT_EQ(formes::tanhRapide(1e9f), 1.0f);
-    EXPECT_EQ(formes::tanhRapide(-std::numeric_limits<float>::infinity()), -1.0f);
-    EXPECT_TRUE(std::isnan(formes::tanhRapide(std::numeric_limits<float>::quiet_NaN())));
+    const struct
+    {
+        const char* nom;
+        float (*tanhF)(float);
+    } formesTanh[] = {{"expm1", formes::tanhRapide}, {"rational", formes::tanhRationnelle}};
+    for (const auto& f : formesTanh)
+    {
+        double pire = 0.0;
+        for (float x = 1e-30f; x < 30.0f; x *= 1.0007f)
+            for (float s : {1.0f, -1.0f})
+            {
+                const float v = s * x;
+                const double ref = std::tanh(static_cast<double>(v));
+                const double r = f.tanhF(v);
+                pire = std::max(pire, std::fabs(r - ref) / std::fabs(ref));
+                ASSERT_EQ(f.tanhF(-v), -f.tanhF(v)) << f.nom;
+            }
+        EXPECT_LT(pire, 4.0 * FLT_EPSILON) << f.nom;
+        EXPECT_EQ(f.tanhF(0.0f), 0.0f) << f.nom;
+        EXPECT_EQ(f.tanhF(1e9f), 1.0f) << f.nom;
+        EXPECT_EQ(f.tanhF(-std::numeric_limits<float>::infinity()), -1.0f) << f.nom;
+        EXPECT_TRUE(std::isnan(f.tanhF(std::numeric_limits<float>::quiet_NaN()))) << f.nom;
+    }
 }
 
 TEST(Styles, QuartInverseContrePow)
