@@ -69,6 +69,18 @@ void mono(float* y, const float* g, const float* d, int n) noexcept
             y[j] = (g[j] + d[j]) * 0.5f;
 }
 
+// One side of the slice, before or after the engine: its mono mix into y, its peak over both
+// channels and the mix's sums of squares.
+void mesurer(float* y, const float* g, const float* d, int n, std::int32_t& crete,
+             double (&carres)[VOIES]) noexcept
+{
+    mono(y, g, d, n);
+    crete = leverCrete(crete, g, n);
+    if (d != nullptr)
+        crete = leverCrete(crete, d, n);
+    ajouterCarres(carres, y, n);
+}
+
 // Non-finite values become 0 in place: the spectra must not be poisoned by one bad sample.
 // Separate from the ring's stores so that it runs in vector registers.
 void assainir(float* x, int n) noexcept
@@ -152,21 +164,13 @@ VelmoraProcessor::Cretes VelmoraProcessor::traiterMoteur(juce::AudioBuffer<float
         float* g = gauche + i;
         float* d = droite != nullptr ? droite + i : nullptr;
 
-        mono(brouillonSec.data(), g, d, len);
-        creteIn = leverCrete(creteIn, g, len);
-        if (d != nullptr)
-            creteIn = leverCrete(creteIn, d, len);
-        ajouterCarres(carresIn, brouillonSec.data(), len);
+        mesurer(brouillonSec.data(), g, d, len, creteIn, carresIn);
 
         float* canaux[2] = {g, d};
         moteur.traiter(canaux, n, len, r, brouillonAjout.data());
 
         retarderSec(len);
-        mono(brouillonSortie.data(), g, d, len);
-        creteOut = leverCrete(creteOut, g, len);
-        if (d != nullptr)
-            creteOut = leverCrete(creteOut, d, len);
-        ajouterCarres(carresOut, brouillonSortie.data(), len);
+        mesurer(brouillonSortie.data(), g, d, len, creteOut, carresOut);
 
         for (float* x : {brouillonSec.data(), brouillonSortie.data(), brouillonAjout.data()})
             assainir(x, len);

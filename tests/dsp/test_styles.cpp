@@ -320,10 +320,9 @@ TEST(Styles, FiltresSelonLeDrive)
     EXPECT_FALSE(filtresDuDrive(5, 100.0, fs).actifCouleur);
 }
 
-// The engine runs tanh without library calls; it stays within a few float roundings of
-// std::tanh, is odd, exactly 0 at 0, and keeps NaN.
-// Both single-precision tanh forms the curves use: the expm1 one (Warm, Fuzz) and the rational
-// one (Tape).
+// The engine runs tanh without library calls, in two forms: expm1 (Warm, Fuzz) and rational
+// (Tape). Each stays within a few float roundings of std::tanh, is odd, exactly 0 at 0 and
+// +-1 far out, and keeps NaN.
 TEST(Styles, TanhRapidesContreStdTanh)
 {
     const struct
