@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -267,6 +269,36 @@ TEST(Hotes, FilAudioDesFormats)
         for (const auto& a : p.appels)
             EXPECT_EQ(a.allocations, vue && a.taille > a.precedente ? 1u : 0u)
                 << a.taille << " samples after " << a.precedente;
+    }
+}
+
+// A module shows its host the entry points alone. With the framework's symbols exported too,
+// a host holding the VST3 and the LV2 in one process bound one module's globals to the other's,
+// and reloading a module after the other was unloaded crashed in its static constructors.
+TEST(Hotes, SymbolesExportesLimitesAuxPointsDEntree)
+{
+    const struct
+    {
+        std::string module;
+        std::vector<const char*> entrees;
+    } modules[] = {
+        {std::string(VELMORA_VST3) + "/Contents/x86_64-linux/Velmora.so",
+         {"GetPluginFactory", "ModuleEntry", "ModuleExit"}},
+        {std::string(VELMORA_LV2) + "/libVelmora.so", {"lv2_descriptor", "lv2ui_descriptor"}},
+    };
+    // A framework function, a framework object with static storage, the LV2 host library the
+    // framework compiles in, and one of ours.
+    const char* const caches[] = {"_ZN4juce6StringC1EPKc", "_ZN4juce3dsp3FFT6EngineC2Ei",
+                                  "lilv_world_new", "paletteActuelle"};
+    for (const auto& m : modules)
+    {
+        void* module = dlopen(m.module.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module, nullptr) << dlerror();
+        for (const char* nom : m.entrees)
+            EXPECT_NE(dlsym(module, nom), nullptr) << m.module << ": " << nom;
+        for (const char* nom : caches)
+            EXPECT_EQ(dlsym(module, nom), nullptr) << m.module << ": " << nom;
+        dlclose(module);
     }
 }
 
