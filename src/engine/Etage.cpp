@@ -102,57 +102,75 @@ namespace
 #if defined(__GNUC__)
 // Eight floats: two SSE or NEON registers, one AVX register.
 typedef float V8 __attribute__((vector_size(32)));
+// Sixteen: one AVX-512 register (only the AVX-512 version uses it: split into narrower
+// registers, the compiler makes poor code of it).
+typedef float V16 __attribute__((vector_size(64)));
 
-[[gnu::always_inline]] inline V8 charger(const float* p) noexcept
+template <class V> [[gnu::always_inline]] inline V charger(const float* p) noexcept
 {
-    V8 v;
+    V v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-// Sums for 8 NV consecutive outputs starting at i: NV independent vector accumulators, so the
-// additions never wait for each other's latency. Per output the same operations in the same
-// order as the sample-by-sample form.
-template <int NV>
+// Every lane *x. Filled through an array: GCC 12 builds a 64-byte vector from a scalar, in a
+// helper inlined into a function for another instruction set, lane by lane.
+template <class V> [[gnu::always_inline]] inline V diffuser(const float* x) noexcept
+{
+    constexpr int largeur = sizeof(V) / sizeof(float);
+    float lanes[largeur];
+    for (float& l : lanes)
+        l = *x;
+    V v;
+    std::memcpy(&v, lanes, sizeof v);
+    return v;
+}
+
+// Sums for NV vectors of consecutive outputs starting at i: NV independent vector
+// accumulators, so the additions never wait for each other's latency. Per output the same
+// operations in the same order as the sample-by-sample form.
+template <class V, int NV>
 [[gnu::always_inline]] inline void blocSymetrique(const float* w, const float* c, int k, float* s,
                                                   int i) noexcept
 {
+    constexpr int largeur = sizeof(V) / sizeof(float);
     const int L = 2 * k + 2;
-    V8 acc[NV] = {};
+    V acc[NV] = {};
     for (int m = 0; m <= k; ++m)
     {
-        const V8 cm = {c[m], c[m], c[m], c[m], c[m], c[m], c[m], c[m]};
+        const V cm = diffuser<V>(c + m);
         const float* recent = w + i + L - 1 - m;
         const float* ancien = w + i + m;
         for (int v = 0; v < NV; ++v)
-            acc[v] += cm * (charger(recent + 8 * v) + charger(ancien + 8 * v));
+            acc[v] += cm * (charger<V>(recent + largeur * v) + charger<V>(ancien + largeur * v));
     }
     std::memcpy(s + i, acc, sizeof acc);
 }
-#endif
 
-#if defined(__GNUC__)
-// The same sums for a short stage whose half-length is known when compiling: its K + 1
-// coefficients stay in registers across the blocks instead of being broadcast again for each.
-template <int K>
+// The same sums for a short stage whose half-length is known when compiling, four vectors of
+// outputs at a time: its K + 1 coefficients stay in registers across the blocks instead of
+// being broadcast again for each.
+template <class V, int K>
 [[gnu::always_inline]] inline int blocsCourts(const float* w, const float* c, float* s,
                                               int n) noexcept
 {
+    constexpr int largeur = sizeof(V) / sizeof(float);
     constexpr int L = 2 * K + 2;
-    V8 cm[K + 1];
+    V cm[K + 1];
     for (int m = 0; m <= K; ++m)
-        cm[m] = V8{c[m], c[m], c[m], c[m], c[m], c[m], c[m], c[m]};
+        cm[m] = diffuser<V>(c + m);
     int i = 0;
-    for (; i + 32 <= n; i += 32)
+    for (; i + 4 * largeur <= n; i += 4 * largeur)
     {
-        V8 acc[4] = {};
+        V acc[4] = {};
 #pragma GCC unroll 16
         for (int m = 0; m <= K; ++m)
         {
             const float* recent = w + i + L - 1 - m;
             const float* ancien = w + i + m;
             for (int v = 0; v < 4; ++v)
-                acc[v] += cm[m] * (charger(recent + 8 * v) + charger(ancien + 8 * v));
+                acc[v] +=
+                    cm[m] * (charger<V>(recent + largeur * v) + charger<V>(ancien + largeur * v));
         }
         std::memcpy(s + i, acc, sizeof acc);
     }
@@ -161,9 +179,11 @@ template <int K>
 #endif
 
 // s[i] = sum over m = 0..k, increasing, of c[m] (w[i + L - 1 - m] + w[i + m]), L = 2k + 2:
-// the symmetric half-band sum of the window w[i .. i + L - 1], oldest first.
-VELMORA_CLONES
-void sommesSymetriques(const float* w, const float* c, int k, float* s, int n) noexcept
+// the symmetric half-band sum of the window w[i .. i + L - 1], oldest first. V: the widest
+// vector the instruction set holds in one register.
+template <class V>
+[[gnu::always_inline]] inline void sommesEn(const float* w, const float* c, int k, float* s,
+                                            int n) noexcept
 {
     const int L = 2 * k + 2;
     int i = 0;
@@ -172,21 +192,22 @@ void sommesSymetriques(const float* w, const float* c, int k, float* s, int n) n
     switch (k)
     {
     case 5:
-        i = blocsCourts<5>(w, c, s, n);
+        i = blocsCourts<V, 5>(w, c, s, n);
         break;
     case 6:
-        i = blocsCourts<6>(w, c, s, n);
+        i = blocsCourts<V, 6>(w, c, s, n);
         break;
     case 9:
-        i = blocsCourts<9>(w, c, s, n);
+        i = blocsCourts<V, 9>(w, c, s, n);
         break;
     default:
         break;
     }
+    constexpr int largeur = sizeof(V) / sizeof(float);
     for (; i + 32 <= n; i += 32)
-        blocSymetrique<4>(w, c, k, s, i);
+        blocSymetrique<V, 32 / largeur>(w, c, k, s, i);
     for (; i + 8 <= n; i += 8)
-        blocSymetrique<1>(w, c, k, s, i);
+        blocSymetrique<V8, 1>(w, c, k, s, i);
 #endif
     for (; i < n; ++i)
     {
@@ -196,6 +217,37 @@ void sommesSymetriques(const float* w, const float* c, int k, float* s, int n) n
         s[i] = acc;
     }
 }
+
+#if VELMORA_VERSIONS
+// One version per instruction set, picked when the library loads; AVX-512 takes twice the
+// outputs per instruction.
+__attribute__((target("arch=x86-64-v4"))) void sommesSymetriques(const float* w, const float* c,
+                                                                 int k, float* s, int n) noexcept
+{
+    sommesEn<V16>(w, c, k, s, n);
+}
+
+__attribute__((target("avx2"))) void sommesSymetriques(const float* w, const float* c, int k,
+                                                       float* s, int n) noexcept
+{
+    sommesEn<V8>(w, c, k, s, n);
+}
+
+__attribute__((target("default"))) void sommesSymetriques(const float* w, const float* c, int k,
+                                                          float* s, int n) noexcept
+{
+    sommesEn<V8>(w, c, k, s, n);
+}
+#else
+void sommesSymetriques(const float* w, const float* c, int k, float* s, int n) noexcept
+{
+#if defined(__GNUC__)
+    sommesEn<V8>(w, c, k, s, n);
+#else
+    sommesEn<float>(w, c, k, s, n);
+#endif
+}
+#endif
 
 VELMORA_CLONES
 void entrelacer(const float* __restrict paires, const float* __restrict impaires,

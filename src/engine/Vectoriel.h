@@ -4,11 +4,16 @@
 // for AVX-512 (x86-64-v4), AVX2 and the baseline, and the loader picks the best one the
 // processor runs. The engine is built without fused multiply-adds (-ffp-contract=off), so
 // every version gives the same bits. Elsewhere it is empty, and under ThreadSanitizer too: the
-// clones' resolver runs before that runtime is ready.
+// clones' resolver runs before that runtime is ready. Where VELMORA_VERSIONS is 1, a function
+// may instead be written in versions of its own per instruction set (GCC's function
+// multiversioning, target("arch=x86-64-v4"), target("avx2"), target("default")), when the best
+// code differs by more than the instructions.
 #if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__) &&         \
     !defined(__SANITIZE_THREAD__)
+#define VELMORA_VERSIONS 1
 #define VELMORA_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
+#define VELMORA_VERSIONS 0
 #define VELMORA_CLONES
 #endif
 
