@@ -4,6 +4,7 @@
 // For an input x, drive gain g, inverse gain h = 1/g and the per-sample constants they
 // equal (Styles.h) (F(g x + k) - F(k)) / (g F'(k)). Audio thread; inline for the loops.
 
+#include "engine/Paquet.h"
 #include "engine/Styles.h"
 
 #include <bit>
@@ -70,18 +71,19 @@ inline float warm(float x, float g, float h, const Constantes& c) noexcept
 
 // a: Tube's bias for this sub-sample. All three cases are computed and one is selected,
 // which lets the compiler run the loop in vector registers.
-inline float tube(float x, float g, float h, float a) noexcept
+template <class T> [[gnu::always_inline]] inline T tube(T x, T g, T h, T a) noexcept
 {
-    const float u = g * x;
-    const float v = a + u;
-    const float rv = std::sqrt(v * v + 1.0f);
-    const float ra = std::sqrt(a * a + 1.0f);
-    const float sansBiais = u / rv;
-    const float positif = u * (u + 2.0f * a) / (rv * ra * (a * rv + v * ra));
-    const float negatif = v / rv - a / ra;
-    const float y = a <= 0.000001f ? sansBiais : (v >= 0.0f ? positif : negatif);
-    const float a2 = a * a + 1.0f;
-    return y * (a2 * std::sqrt(a2)) * h;
+    using namespace voies;
+    const T u = g * x;
+    const T v = a + u;
+    const T rv = racine(v * v + 1.0f);
+    const T ra = racine(a * a + 1.0f);
+    const T sansBiais = u / rv;
+    const T positif = u * (u + 2.0f * a) / (rv * ra * (a * rv + v * ra));
+    const T negatif = v / rv - a / ra;
+    const T y = siAuPlus(a, 0.000001f, sansBiais, siPositif(v, positif, negatif));
+    const T a2 = a * a + 1.0f;
+    return y * (a2 * racine(a2)) * h;
 }
 
 inline float tape(float x, float g, float h, const Constantes& c) noexcept
@@ -105,24 +107,24 @@ inline float fuzz(float x, float g, float h, const Constantes& c) noexcept
 // tanh in single precision without library calls, so that the curve loops vectorise:
 // tanh|x| = e / (e + 2) with e = expm1(2|x|), expm1 by Cody-Waite reduction and a degree-7
 // polynomial. Within a few units in the last place of std::tanh; odd; exactly 0 at 0; NaN
-// stays NaN.
-inline float expm1DeuxAbs(float x) noexcept
+// stays NaN. The engine's forms are written once for a float or a Paquet (Paquet.h).
+template <class T> [[gnu::always_inline]] inline T expm1DeuxAbs(T x) noexcept
 {
-    float a = x < 0.0f ? -x : x;
-    a = a > 9.0f ? 9.0f : a; // tanh(9) is 1 in float
-    const float d = 2.0f * a;
+    using namespace voies;
+    T a = siNegatif(x, -x, x);
+    a = plafonner(a, 9.0f); // tanh(9) is 1 in float
+    const T d = 2.0f * a;
     // k = round(d / ln 2) by the 1.5 * 2^23 trick (d <= 18, far inside its range).
-    float k = (d * 1.44269504088896341f + 12582912.0f) - 12582912.0f;
-    k = k == k ? k : 0.0f; // NaN: keep the integer conversion defined; r carries the NaN
-    const float r = (d - k * 0.693145751953125f) - k * 1.428606765330187045e-06f;
+    T k = (d * 1.44269504088896341f + 12582912.0f) - 12582912.0f;
+    k = zeroSiNaN(k); // NaN: keep the integer conversion defined; r carries the NaN
+    const T r = (d - k * 0.693145751953125f) - k * 1.428606765330187045e-06f;
     // The polynomial by Estrin's scheme: three independent pairs, so the chain is half as deep.
-    const float r2 = r * r, r4 = r2 * r2;
-    const float bas = 0.5f + r * 1.6666667163e-01f;
-    const float milieu = 4.1666667908e-02f + r * 8.3333337680e-03f;
-    const float haut = 1.3888889225e-03f + r * 1.9841270114e-04f;
-    const float p = r + r2 * ((bas + r2 * milieu) + r4 * haut);
-    const int ki = static_cast<int>(k);
-    const float deuxK = std::bit_cast<float>((ki + 127) << 23);
+    const T r2 = r * r, r4 = r2 * r2;
+    const T bas = 0.5f + r * 1.6666667163e-01f;
+    const T milieu = 4.1666667908e-02f + r * 8.3333337680e-03f;
+    const T haut = 1.3888889225e-03f + r * 1.9841270114e-04f;
+    const T p = r + r2 * ((bas + r2 * milieu) + r4 * haut);
+    const T deuxK = flottantDe((entierDe(k) + 127) << 23);
     return deuxK * p + (deuxK - 1.0f);
 }
 
@@ -134,10 +136,10 @@ inline float tanhRapide(float x) noexcept
 }
 
 // T / (1 + n1 T) with T = tanh x, in one division: s e / (e + 2 + n1 s e), s the sign of x.
-inline float tanhSurUnPlus(float x, float n1) noexcept
+template <class T, class N1> [[gnu::always_inline]] inline T tanhSurUnPlus(T x, N1 n1) noexcept
 {
-    const float e = expm1DeuxAbs(x);
-    const float se = x < 0.0f ? -e : e;
+    const T e = expm1DeuxAbs(x);
+    const T se = voies::siNegatif(x, -e, e);
     return se / (e + 2.0f + n1 * se);
 }
 
@@ -152,58 +154,61 @@ inline float tanhSurUnPlus(float x, float n1) noexcept
 inline constexpr float TANH_BORNE = 9.02f;
 
 // x P / Q, x clamped to +-TANH_BORNE: a NaN stays NaN (both comparisons are false).
-struct Rationnel
+template <class T> struct Rationnel
 {
-    float num, den;
+    T num, den;
 };
 
-inline Rationnel tanhRationnel(float x) noexcept
+template <class T> [[gnu::always_inline]] inline Rationnel<T> tanhRationnel(T x) noexcept
 {
-    const float c = x < -TANH_BORNE ? -TANH_BORNE : (x > TANH_BORNE ? TANH_BORNE : x);
-    const float t = c * c, t2 = t * t;
-    const float p = 1.0f + t * ((1.3382628636e-1f + 3.4973869363e-3f * t) +
-                                t2 * (2.0634627965e-5f + 1.3382607120e-8f * t));
-    const float q = 1.0f + t * ((4.6715949932e-1f + 2.5884094538e-2f * t) +
-                                t2 * (3.2884001579e-4f + 7.7895646522e-7f * t));
+    const T c = voies::borner(x, -TANH_BORNE, TANH_BORNE);
+    const T t = c * c, t2 = t * t;
+    const T p = 1.0f + t * ((1.3382628636e-1f + 3.4973869363e-3f * t) +
+                            t2 * (2.0634627965e-5f + 1.3382607120e-8f * t));
+    const T q = 1.0f + t * ((4.6715949932e-1f + 2.5884094538e-2f * t) +
+                            t2 * (3.2884001579e-4f + 7.7895646522e-7f * t));
     return {c * p, q};
 }
 
 // tanh x, exactly +-1 beyond TANH_BORNE.
 inline float tanhRationnelle(float x) noexcept
 {
-    const Rationnel r = tanhRationnel(x);
+    const Rationnel<float> r = tanhRationnel(x);
     const float a = x < 0.0f ? -x : x;
     const float un = x < 0.0f ? -1.0f : 1.0f;
     return a >= TANH_BORNE ? un : r.num / r.den;
 }
 
 // T / (1 + n1 T) with T = tanh x, in one division.
-inline float tanhRationnelleSurUnPlus(float x, float n1) noexcept
+template <class T, class N1>
+[[gnu::always_inline]] inline T tanhRationnelleSurUnPlus(T x, N1 n1) noexcept
 {
-    const Rationnel r = tanhRationnel(x);
+    const Rationnel<T> r = tanhRationnel(x);
     return r.num / (r.den + n1 * r.num);
 }
 
 // q^(-1/4) for q >= 1 with multiplications only: a guess from the float's bits, then three
 // Newton steps on y^-4 = q. Within about 1.5 units in the last place.
-inline float quartInverse(float q) noexcept
+template <class T> [[gnu::always_inline]] inline T quartInverse(T q) noexcept
 {
-    float y = std::bit_cast<float>(0x4f585f00 - (std::bit_cast<std::int32_t>(q) >> 2));
+    using namespace voies;
+    T y = flottantDe(0x4f585f00 - (bitsDe(q) >> 2));
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i)
     {
-        const float y2 = y * y;
+        const T y2 = y * y;
         y = y * (1.25f - 0.25f * q * (y2 * y2));
     }
     return y;
 }
 
-inline float phiRapide(float u) noexcept
+template <class T> [[gnu::always_inline]] inline T phiRapide(T u) noexcept
 {
     return u * quartInverse(1.0f + 0.3f * u * u);
 }
-inline float psiRapide(float u) noexcept
+template <class T> [[gnu::always_inline]] inline T psiRapide(T u) noexcept
 {
-    const float u2 = u * u;
+    const T u2 = u * u;
     return u * quartInverse(1.0f + u2 * u2);
 }
 
@@ -219,25 +224,31 @@ inline Constantes constantesMoteur(int style, float kf) noexcept
     return c;
 }
 
-// The same forms with tanhRapide: what the engine runs.
-inline float warmRapide(float x, float g, float h, const Constantes& c) noexcept
+// The same forms with tanhRapide: what the engine runs, for a float or a Paquet (the
+// constants C: Constantes, or the same four members per lane).
+template <class T, class C>
+[[gnu::always_inline]] inline T warmRapide(T x, T g, T h, const C& c) noexcept
 {
     return h * tanhSurUnPlus(g * x, c.n1);
 }
 
-inline float tapeRapide(float x, float g, float h, const Constantes& c) noexcept
+template <class T, class C>
+[[gnu::always_inline]] inline T tapeRapide(T x, T g, T h, const C& c) noexcept
 {
     return h * c.n3 * tanhRationnelleSurUnPlus(phiRapide(g * x + c.k) - c.n2, c.n1);
 }
 
-inline float crunchRapide(float x, float g, float h, const Constantes& c) noexcept
+template <class T, class C>
+[[gnu::always_inline]] inline T crunchRapide(T x, T g, T h, const C& c) noexcept
 {
     return h * c.n3 * (psiRapide(g * x + c.k) - c.n2);
 }
 
-inline float fuzzRapide(float x, float g, float h, const Constantes& c) noexcept
+template <class T, class C>
+[[gnu::always_inline]] inline T fuzzRapide(T x, T g, T h, const C& c) noexcept
 {
-    const float a = g * x, k = c.k;
+    const T a = g * x;
+    const auto k = c.k;
     return h * c.n3 *
            tanhSurUnPlus(((a * a + 3.0f * a * k + 3.0f * k * k) * 0.25f + 1.0f) * a, c.n1);
 }

@@ -147,14 +147,13 @@ namespace
 // and reach the base sample's value on its last one. The inner loop has no branch and no call,
 // so the compiler runs it in vector registers.
 // The curve of one sub-sample for style S, given its constants (Tube reads its bias in c.k).
-template <int S>
-[[gnu::always_inline]] inline float courbeDe(float x, float g, float h,
-                                             const formes::Constantes& c) noexcept
+template <int S, class T, class C>
+[[gnu::always_inline]] inline T courbeDe(T x, T g, T h, const C& c) noexcept
 {
     if constexpr (S == Warm)
         return formes::warmRapide(x, g, h, c);
     else if constexpr (S == Tube)
-        return formes::tube(x, g, h, c.k);
+        return formes::tube(x, g, h, T(c.k));
     else if constexpr (S == Tape)
         return formes::tapeRapide(x, g, h, c);
     else if constexpr (S == Crunch)
@@ -205,6 +204,18 @@ template <int S>
     return c;
 }
 
+// The curves run on VOIES values in lockstep (Paquet.h), taken LARGEUR apart: written for
+// vectors of LARGEUR floats (AVX-512), the loop over j keeps VOIES vectors' chains in flight.
+constexpr int VOIES = 8;
+constexpr int LARGEUR = 16;
+using P = voies::Paquet<VOIES>;
+
+// The four constants per lane.
+struct ConstantesVoies
+{
+    P k, n1, n2, n3;
+};
+
 // 16 sub-samples per base sample: whole vectors per base sample, constants held in registers.
 // The drive gain and its inverse glide linearly over the sub-samples and reach the base
 // sample's value on its last one. The inner loop has no branch and no call.
@@ -214,7 +225,59 @@ template <bool Ajouter, int F, int S>
                                                  const EntreesCourbe& e) noexcept
 {
     constexpr float pasT = 1.0f / static_cast<float>(F);
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    // VOIES base samples side by side, one per lane, when none of them has weight 0 (those
+    // store zeros or add nothing, which the base-by-base loop below does). Not Tube: its curve
+    // waits on the divider and the roots, not on its chain, and ran 6 % slower so.
+    for (; F == LARGEUR && S != Tube && i + VOIES <= n; i += VOIES)
+    {
+        bool pesent = true;
+#pragma GCC unroll 16
+        for (int l = 0; l < VOIES; ++l)
+            pesent = pesent && e.poids[i + l] != 0.0f;
+        if (!pesent)
+            break;
+        float w[VOIES], g0[VOIES], dg[VOIES], h0[VOIES], dh[VOIES], pente[VOIES];
+        formes::Constantes debut[VOIES];
+#pragma GCC unroll 16
+        for (int l = 0; l < VOIES; ++l)
+        {
+            const int b = i + l;
+            w[l] = e.poids[b];
+            g0[l] = e.gains[b], dg[l] = e.gains[b + 1] - e.gains[b];
+            h0[l] = e.inverses[b], dh[l] = e.inverses[b + 1] - e.inverses[b];
+            const ConstantesBase base = constantesDe<S>(e, b);
+            debut[l] = base.debut;
+            pente[l] = base.pente;
+        }
+        for (int j = 0; j < F; ++j)
+        {
+            const float t = static_cast<float>(j + 1) * pasT;
+            P x, g, h, poids;
+            ConstantesVoies c;
+#pragma GCC unroll 16
+            for (int l = 0; l < VOIES; ++l)
+            {
+                x.v[l] = entree[(i + l) * F + j];
+                g.v[l] = g0[l] + dg[l] * t;
+                h.v[l] = h0[l] + dh[l] * t;
+                poids.v[l] = w[l];
+                const formes::Constantes cl = aT<S>({debut[l], pente[l]}, t);
+                c.k.v[l] = cl.k, c.n1.v[l] = cl.n1, c.n2.v[l] = cl.n2, c.n3.v[l] = cl.n3;
+            }
+            const P v = poids * courbeDe<S>(x, g, h, c);
+#pragma GCC unroll 16
+            for (int l = 0; l < VOIES; ++l)
+            {
+                float& y = sortie[(i + l) * F + j];
+                if (Ajouter)
+                    y += v.v[l];
+                else
+                    y = v.v[l];
+            }
+        }
+    }
+    for (; i < n; ++i)
     {
         const float w = e.poids[i];
         const float* x = entree + i * F;
@@ -274,7 +337,37 @@ courbeEtalee(const float* __restrict entree, float* __restrict sortie, int n,
         }
     }
     const int total = n * F;
-    for (int q = 0; q < total; ++q)
+    int q = 0;
+    for (; S != Tube && q + VOIES * LARGEUR <= total; q += VOIES * LARGEUR)
+        for (int j = 0; j < LARGEUR; ++j)
+        {
+            P x, g, h, w;
+            ConstantesVoies c;
+#pragma GCC unroll 16
+            for (int l = 0; l < VOIES; ++l)
+            {
+                const int r = q + j + LARGEUR * l;
+                x.v[l] = entree[r];
+                g.v[l] = t.g[r];
+                h.v[l] = t.h[r];
+                w.v[l] = t.w[r];
+                c.k.v[l] = t.k[r];
+                c.n1.v[l] = S != Tube ? t.n1[r] : 0.0f;
+                c.n2.v[l] = S != Tube ? t.n2[r] : 0.0f;
+                c.n3.v[l] = S != Tube ? t.n3[r] : 1.0f;
+            }
+            const P v = w * courbeDe<S>(x, g, h, c);
+#pragma GCC unroll 16
+            for (int l = 0; l < VOIES; ++l)
+            {
+                const int r = q + j + LARGEUR * l;
+                if (Ajouter)
+                    sortie[r] = w.v[l] == 0.0f ? sortie[r] : sortie[r] + v.v[l];
+                else
+                    sortie[r] = w.v[l] == 0.0f ? 0.0f : v.v[l];
+            }
+        }
+    for (; q < total; ++q)
     {
         formes::Constantes c = {t.k[q], 0.0f, 0.0f, 1.0f};
         if constexpr (S != Tube)
@@ -326,6 +419,24 @@ template <bool Ajouter, int S>
     const float g = e.gains[0], h = e.inverses[0];
     const formes::Constantes c = {e.k[0], e.n1[0], e.n2[0], e.n3[0]};
     int q = 0;
+    for (; q + VOIES * LARGEUR <= total; q += VOIES * LARGEUR)
+        for (int j = 0; j < LARGEUR; ++j)
+        {
+            P x;
+#pragma GCC unroll 16
+            for (int l = 0; l < VOIES; ++l)
+                x.v[l] = entree[q + j + LARGEUR * l];
+            const P v = courbeDe<S>(x, P(g), P(h), c);
+#pragma GCC unroll 16
+            for (int l = 0; l < VOIES; ++l)
+            {
+                float& y = sortie[q + j + LARGEUR * l];
+                if (Ajouter)
+                    y += v.v[l];
+                else
+                    y = v.v[l];
+            }
+        }
     for (; q + PAQUET <= total; q += PAQUET)
     {
         const float* x = entree + q;

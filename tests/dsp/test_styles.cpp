@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -397,4 +399,77 @@ TEST(Styles, FormesRapidesContreFormesDeReference)
                                                 : formes::fuzzRapide(0.0f, g, h, cm);
                 EXPECT_EQ(zero, 0.0f);
             }
+}
+
+// The curves computed eight lanes in lockstep are the float forms lane by lane, to the bit:
+// each lane with its own input, gains and constants, among them zeros of both signs, NaN,
+// infinities and inputs past the clamps.
+TEST(Styles, FormesEnPaquetIdentiquesAuxFormesFlottantes)
+{
+    constexpr int N = 8;
+    using P = voies::Paquet<N>;
+    struct ConstantesP
+    {
+        P k, n1, n2, n3;
+    };
+    std::mt19937 alea(7);
+    std::uniform_real_distribution<float> entree(-4.0f, 4.0f), biais(-0.4f, 0.4f),
+        gain(0.5f, 60.0f);
+    const float speciales[] = {0.0f,
+                               -0.0f,
+                               std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               1e-30f,
+                               -50.0f,
+                               50.0f};
+    auto memesBits = [](float a, float b)
+    { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+    for (int style : {0, 1, 2, 3, 4})
+        for (int tour = 0; tour < 200; ++tour)
+        {
+            P x, g, h;
+            ConstantesP c;
+            formes::Constantes cl[N];
+            for (int l = 0; l < N; ++l)
+            {
+                x.v[l] = tour < 2 ? speciales[(l + tour) % N] : entree(alea);
+                g.v[l] = gain(alea);
+                h.v[l] = 1.0f / g.v[l];
+                cl[l] = formes::constantesMoteur(style, biais(alea));
+                c.k.v[l] = cl[l].k, c.n1.v[l] = cl[l].n1, c.n2.v[l] = cl[l].n2;
+                c.n3.v[l] = cl[l].n3;
+            }
+            P y;
+            switch (style)
+            {
+            case 0:
+                y = formes::warmRapide(x, g, h, c);
+                break;
+            case 1:
+                y = formes::tube(x, g, h, c.k);
+                break;
+            case 2:
+                y = formes::tapeRapide(x, g, h, c);
+                break;
+            case 3:
+                y = formes::crunchRapide(x, g, h, c);
+                break;
+            default:
+                y = formes::fuzzRapide(x, g, h, c);
+                break;
+            }
+            for (int l = 0; l < N; ++l)
+            {
+                const float xs = x.v[l], gs = g.v[l], hs = h.v[l];
+                const float attendu = style == 0   ? formes::warmRapide(xs, gs, hs, cl[l])
+                                      : style == 1 ? formes::tube(xs, gs, hs, cl[l].k)
+                                      : style == 2 ? formes::tapeRapide(xs, gs, hs, cl[l])
+                                      : style == 3 ? formes::crunchRapide(xs, gs, hs, cl[l])
+                                                   : formes::fuzzRapide(xs, gs, hs, cl[l]);
+                ASSERT_TRUE(memesBits(y.v[l], attendu))
+                    << "style " << style << " lane " << l << " x " << xs << ": " << y.v[l]
+                    << " against " << attendu;
+            }
+        }
 }
