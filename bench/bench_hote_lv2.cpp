@@ -350,14 +350,16 @@ int main(int argc, char** argv)
     }
 
     // Only the bundle under test and the system's plug-ins: a Velmora installed under the
-    // user's folder must not take its place.
-    const std::string chemin = std::filesystem::absolute(bundle).parent_path().string() +
-                               ":/usr/lib/lv2:/usr/lib/x86_64-linux-gnu/lv2:/usr/local/lib/lv2";
+    // user's folder, or another build beside the bundle, must not take its place.
+    const std::filesystem::path dossierBundle = std::filesystem::absolute(bundle) / "";
     LilvWorld* monde = lilv_world_new();
-    LilvNode* optionChemin = lilv_new_string(monde, chemin.c_str());
+    LilvNode* optionChemin =
+        lilv_new_string(monde, "/usr/lib/lv2:/usr/lib/x86_64-linux-gnu/lv2:/usr/local/lib/lv2");
     lilv_world_set_option(monde, LILV_OPTION_LV2_PATH, optionChemin);
     lilv_node_free(optionChemin);
     lilv_world_load_all(monde);
+    LilvNode* uriBundle = lilv_new_file_uri(monde, nullptr, dossierBundle.c_str());
+    lilv_world_load_bundle(monde, uriBundle);
     const LilvPlugins* greffons = lilv_world_get_all_plugins(monde);
     auto trouver = [&](const std::string& uri) -> const LilvPlugin*
     {
@@ -374,6 +376,14 @@ int main(int argc, char** argv)
                      velmora == nullptr ? bundle.c_str() : pair.c_str());
         return 1;
     }
+    // The Velmora timed must be the one asked for, not one of the same URI found elsewhere.
+    if (!lilv_node_equals(lilv_plugin_get_bundle_uri(velmora), uriBundle))
+    {
+        std::fprintf(stderr, "another Velmora bundle (%s) stands in for %s\n",
+                     lilv_node_as_uri(lilv_plugin_get_bundle_uri(velmora)), dossierBundle.c_str());
+        return 1;
+    }
+    lilv_node_free(uriBundle);
     {
         LilvNode* lib = lilv_node_duplicate(lilv_plugin_get_library_uri(velmora));
         char* fichier = lilv_file_uri_parse(lilv_node_as_uri(lib), nullptr);
