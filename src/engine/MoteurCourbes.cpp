@@ -206,7 +206,7 @@ template <int S>
 
 // The curves run on VOIES values in lockstep (Paquet.h), taken LARGEUR apart: written for
 // vectors of LARGEUR floats (AVX-512), the loop over j keeps VOIES vectors' chains in flight.
-constexpr int VOIES = 8;
+constexpr int VOIES = VELMORA_SOUS_CONTROLE ? 1 : 8;
 constexpr int LARGEUR = 16;
 using P = voies::Paquet<VOIES>;
 

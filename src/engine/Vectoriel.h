@@ -24,3 +24,18 @@
 #else
 #define VELMORA_EN_LIGNE
 #endif
+
+// VELMORA_SOUS_CONTROLE: 1 in a build under a sanitiser. Their instrumentation of the curves'
+// eight-lane lockstep loops took clang more than half an hour on one file; such builds run
+// those loops one lane wide, the same operations per value.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VELMORA_SOUS_CONTROLE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
+    __has_feature(undefined_behavior_sanitizer)
+#define VELMORA_SOUS_CONTROLE 1
+#endif
+#endif
+#ifndef VELMORA_SOUS_CONTROLE
+#define VELMORA_SOUS_CONTROLE 0
+#endif

@@ -1,6 +1,7 @@
 // Style curves, shape records and style filters against double-precision formulas.
 #include "engine/FormesCourbes.h"
 #include "engine/Styles.h"
+#include "engine/Vectoriel.h"
 
 #include "ReponseBiquad.h"
 
@@ -406,7 +407,8 @@ TEST(Styles, FormesRapidesContreFormesDeReference)
 // infinities and inputs past the clamps.
 TEST(Styles, FormesEnPaquetIdentiquesAuxFormesFlottantes)
 {
-    constexpr int N = 8;
+    // Under a sanitiser, as the engine, two lanes: eight take the compiler minutes here.
+    constexpr int N = VELMORA_SOUS_CONTROLE ? 2 : 8;
     using P = voies::Paquet<N>;
     struct ConstantesP
     {
@@ -433,7 +435,7 @@ TEST(Styles, FormesEnPaquetIdentiquesAuxFormesFlottantes)
             formes::Constantes cl[N];
             for (int l = 0; l < N; ++l)
             {
-                x.v[l] = tour < 2 ? speciales[(l + tour) % N] : entree(alea);
+                x.v[l] = tour < 8 ? speciales[(l + tour) % 8] : entree(alea);
                 g.v[l] = gain(alea);
                 h.v[l] = 1.0f / g.v[l];
                 cl[l] = formes::constantesMoteur(style, biais(alea));
