@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 namespace essai
 {
 
@@ -38,11 +41,17 @@ juce::AudioBuffer<float> lireAudio(const juce::File& f, double* frequence)
     return b;
 }
 
+// Created by mkdtemp, in one step: a name merely unused when looked at could be taken by a
+// test running in another process at the same moment (ctest runs two at once), and both would
+// then share, and delete, one folder.
 Dossier::Dossier()
-    : racine(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                 .getNonexistentChildFile("velmora-essai", "", false))
 {
-    racine.createDirectory();
+    std::string modele = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                             .getChildFile("velmora-essai-XXXXXX")
+                             .getFullPathName()
+                             .toStdString();
+    const char* chemin = mkdtemp(modele.data());
+    racine = juce::File(juce::String::fromUTF8(chemin != nullptr ? chemin : ""));
 }
 
 Dossier::~Dossier()
