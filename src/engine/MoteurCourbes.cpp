@@ -229,54 +229,55 @@ template <bool Ajouter, int F, int S>
     // VOIES base samples side by side, one per lane, when none of them has weight 0 (those
     // store zeros or add nothing, which the base-by-base loop below does). Not Tube: its curve
     // waits on the divider and the roots, not on its chain, and ran 6 % slower so.
-    for (; F == LARGEUR && S != Tube && i + VOIES <= n; i += VOIES)
-    {
-        bool pesent = true;
-#pragma GCC unroll 16
-        for (int l = 0; l < VOIES; ++l)
-            pesent = pesent && e.poids[i + l] != 0.0f;
-        if (!pesent)
-            break;
-        float w[VOIES], g0[VOIES], dg[VOIES], h0[VOIES], dh[VOIES], pente[VOIES];
-        formes::Constantes debut[VOIES];
-#pragma GCC unroll 16
-        for (int l = 0; l < VOIES; ++l)
+    if constexpr (F == LARGEUR && S != Tube)
+        for (; i + VOIES <= n; i += VOIES)
         {
-            const int b = i + l;
-            w[l] = e.poids[b];
-            g0[l] = e.gains[b], dg[l] = e.gains[b + 1] - e.gains[b];
-            h0[l] = e.inverses[b], dh[l] = e.inverses[b + 1] - e.inverses[b];
-            const ConstantesBase base = constantesDe<S>(e, b);
-            debut[l] = base.debut;
-            pente[l] = base.pente;
-        }
-        for (int j = 0; j < F; ++j)
-        {
-            const float t = static_cast<float>(j + 1) * pasT;
-            P x, g, h, poids;
-            ConstantesVoies c;
+            bool pesent = true;
+#pragma GCC unroll 16
+            for (int l = 0; l < VOIES; ++l)
+                pesent = pesent && e.poids[i + l] != 0.0f;
+            if (!pesent)
+                break;
+            float w[VOIES], g0[VOIES], dg[VOIES], h0[VOIES], dh[VOIES], pente[VOIES];
+            formes::Constantes debut[VOIES];
 #pragma GCC unroll 16
             for (int l = 0; l < VOIES; ++l)
             {
-                x.v[l] = entree[(i + l) * F + j];
-                g.v[l] = g0[l] + dg[l] * t;
-                h.v[l] = h0[l] + dh[l] * t;
-                poids.v[l] = w[l];
-                const formes::Constantes cl = aT<S>({debut[l], pente[l]}, t);
-                c.k.v[l] = cl.k, c.n1.v[l] = cl.n1, c.n2.v[l] = cl.n2, c.n3.v[l] = cl.n3;
+                const int b = i + l;
+                w[l] = e.poids[b];
+                g0[l] = e.gains[b], dg[l] = e.gains[b + 1] - e.gains[b];
+                h0[l] = e.inverses[b], dh[l] = e.inverses[b + 1] - e.inverses[b];
+                const ConstantesBase base = constantesDe<S>(e, b);
+                debut[l] = base.debut;
+                pente[l] = base.pente;
             }
-            const P v = poids * courbeDe<S>(x, g, h, c);
-#pragma GCC unroll 16
-            for (int l = 0; l < VOIES; ++l)
+            for (int j = 0; j < F; ++j)
             {
-                float& y = sortie[(i + l) * F + j];
-                if (Ajouter)
-                    y += v.v[l];
-                else
-                    y = v.v[l];
+                const float t = static_cast<float>(j + 1) * pasT;
+                P x, g, h, poids;
+                ConstantesVoies c;
+#pragma GCC unroll 16
+                for (int l = 0; l < VOIES; ++l)
+                {
+                    x.v[l] = entree[(i + l) * F + j];
+                    g.v[l] = g0[l] + dg[l] * t;
+                    h.v[l] = h0[l] + dh[l] * t;
+                    poids.v[l] = w[l];
+                    const formes::Constantes cl = aT<S>({debut[l], pente[l]}, t);
+                    c.k.v[l] = cl.k, c.n1.v[l] = cl.n1, c.n2.v[l] = cl.n2, c.n3.v[l] = cl.n3;
+                }
+                const P v = poids * courbeDe<S>(x, g, h, c);
+#pragma GCC unroll 16
+                for (int l = 0; l < VOIES; ++l)
+                {
+                    float& y = sortie[(i + l) * F + j];
+                    if (Ajouter)
+                        y += v.v[l];
+                    else
+                        y = v.v[l];
+                }
             }
         }
-    }
     for (; i < n; ++i)
     {
         const float w = e.poids[i];
@@ -338,35 +339,37 @@ courbeEtalee(const float* __restrict entree, float* __restrict sortie, int n,
     }
     const int total = n * F;
     int q = 0;
-    for (; S != Tube && q + VOIES * LARGEUR <= total; q += VOIES * LARGEUR)
-        for (int j = 0; j < LARGEUR; ++j)
-        {
-            P x, g, h, w;
-            ConstantesVoies c;
-#pragma GCC unroll 16
-            for (int l = 0; l < VOIES; ++l)
+    // Tube keeps the loop below (see courbeParBase); 2x and 1x never fill the lanes.
+    if constexpr (S != Tube && F * Moteur::TRANCHE >= VOIES * LARGEUR)
+        for (; q + VOIES * LARGEUR <= total; q += VOIES * LARGEUR)
+            for (int j = 0; j < LARGEUR; ++j)
             {
-                const int r = q + j + LARGEUR * l;
-                x.v[l] = entree[r];
-                g.v[l] = t.g[r];
-                h.v[l] = t.h[r];
-                w.v[l] = t.w[r];
-                c.k.v[l] = t.k[r];
-                c.n1.v[l] = S != Tube ? t.n1[r] : 0.0f;
-                c.n2.v[l] = S != Tube ? t.n2[r] : 0.0f;
-                c.n3.v[l] = S != Tube ? t.n3[r] : 1.0f;
-            }
-            const P v = w * courbeDe<S>(x, g, h, c);
+                P x, g, h, w;
+                ConstantesVoies c;
 #pragma GCC unroll 16
-            for (int l = 0; l < VOIES; ++l)
-            {
-                const int r = q + j + LARGEUR * l;
-                if (Ajouter)
-                    sortie[r] = w.v[l] == 0.0f ? sortie[r] : sortie[r] + v.v[l];
-                else
-                    sortie[r] = w.v[l] == 0.0f ? 0.0f : v.v[l];
+                for (int l = 0; l < VOIES; ++l)
+                {
+                    const int r = q + j + LARGEUR * l;
+                    x.v[l] = entree[r];
+                    g.v[l] = t.g[r];
+                    h.v[l] = t.h[r];
+                    w.v[l] = t.w[r];
+                    c.k.v[l] = t.k[r];
+                    c.n1.v[l] = t.n1[r];
+                    c.n2.v[l] = t.n2[r];
+                    c.n3.v[l] = t.n3[r];
+                }
+                const P v = w * courbeDe<S>(x, g, h, c);
+#pragma GCC unroll 16
+                for (int l = 0; l < VOIES; ++l)
+                {
+                    const int r = q + j + LARGEUR * l;
+                    if (Ajouter)
+                        sortie[r] = w.v[l] == 0.0f ? sortie[r] : sortie[r] + v.v[l];
+                    else
+                        sortie[r] = w.v[l] == 0.0f ? 0.0f : v.v[l];
+                }
             }
-        }
     for (; q < total; ++q)
     {
         formes::Constantes c = {t.k[q], 0.0f, 0.0f, 1.0f};
