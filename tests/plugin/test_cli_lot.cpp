@@ -270,6 +270,39 @@ TEST(CliLot, TableauAligneQuandUnEchecALePlusLongNom)
     EXPECT_EQ(reussi.indexOf("0.5 s"), colonne) << r.sortie;
 }
 
+// Two inputs whose outputs would share a name ("a.wav" and "a.aiff" both render to "a.wav"):
+// one is rendered, the other is reported as failed and overwrites nothing, and the exit code
+// says a file failed.
+TEST(CliLot, DeuxEntreesPourUnMemeNomDeSortie)
+{
+    essai::Dossier d;
+    const auto in = dossierUnStem(d); // a.wav, 0.5 s
+    {
+        const auto aiff = in.getChildFile("a.aiff");
+        auto flux = aiff.createOutputStream();
+        ASSERT_NE(flux, nullptr);
+        juce::AiffAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> ecrivain(
+            format.createWriterFor(flux.get(), FS, 2, 24, {}, 0));
+        ASSERT_NE(ecrivain, nullptr);
+        flux.release();
+        const auto son = stem([](double t, std::mt19937&) { return 0.2f * sinus(220.0, t); }, 1.0);
+        ASSERT_TRUE(ecrivain->writeFromAudioSampleBuffer(son, 0, son.getNumSamples()));
+    }
+    const auto out = d / "out";
+    const auto r = executer({"batch", in.getFullPathName(), out.getFullPathName()});
+    EXPECT_EQ(r.code, 1) << r.sortie << r.erreurs;
+    EXPECT_TRUE(r.sortie.contains("failed: same output name as")) << r.sortie;
+    EXPECT_EQ(out.getNumberOfChildFiles(juce::File::findFiles), 1);
+    // The output is the rendering of the input not reported as failed.
+    bool aiffEchoue = false;
+    for (const auto& l : juce::StringArray::fromLines(r.sortie))
+        if (l.startsWith("a.aiff"))
+            aiffEchoue = l.contains("failed");
+    EXPECT_EQ(essai::lireAudio(out.getChildFile("a.wav")).getNumSamples(),
+              static_cast<int>((aiffEchoue ? 0.5 : 1.0) * FS));
+}
+
 // Temporary outputs in the folder: the tool's names end in ".velmora-PID-N".
 int temporaires(const std::filesystem::path& dossier, bool pleins)
 {
