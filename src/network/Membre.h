@@ -126,7 +126,7 @@ public:
     static constexpr std::size_t AUTRES_MAX = 4;
     // Least time between the end of one delivery and the posting of the next, so that the
     // message loop always gets back to its timers, repaints and windows in between.
-    static constexpr int ECART_LIVRAISONS_MS = 10;
+    static constexpr int ECART_LIVRAISONS_MS = 20;
 
 private:
     struct Boite;
