@@ -79,8 +79,13 @@ juce::String thd(double p)
 
 juce::String ajoute(double saturationDb)
 {
+    return fr("ajouté : ") + partAjoutee(saturationDb);
+}
+
+juce::String partAjoutee(double saturationDb)
+{
     const double v = 100.0 * std::pow(10.0, saturationDb / 20.0);
-    return fr("ajouté : ") + (v < 0.1 ? juce::String("< 0,1 %") : pourcent(v));
+    return v < 0.1 ? juce::String("< 0,1 %") : pourcent(v);
 }
 
 juce::String niveauTest(float creteLissee, float niveauHarmoniques)

@@ -22,8 +22,10 @@ juce::String sortie(double v);
 // frequency; frequenceCourbe = host rate x oversampling factor.
 juce::String titreCourbe(int style, double drive, double caractere, double frequenceCourbe);
 juce::String thd(double pourcent);
-// The added signal's share from the saturation ratio in dB.
+// The added signal's share from the saturation ratio in dB ("ajouté : 12 %"), and that share
+// alone ("12 %", "< 0,1 %").
 juce::String ajoute(double saturationDb);
+juce::String partAjoutee(double saturationDb);
 // The level of the harmonics panel's test sine.
 juce::String niveauTest(float creteLissee, float niveauHarmoniques);
 juce::String gainAuto(bool actif, double gainAutoDb);

@@ -409,6 +409,62 @@ double enDouble(const Decimal& d) noexcept
     return signe * v;
 }
 
+// Where the value starting at i of an accepted text ends.
+std::size_t finValeur(std::string_view t, std::size_t i) noexcept
+{
+    const auto finChaine = [&t](std::size_t k)
+    {
+        for (++k; k < t.size() && t[k] != '"';)
+            k += t[k] == '\\' ? 2u : 1u;
+        return k + 1;
+    };
+    if (t[i] == '"')
+        return finChaine(i);
+    if (t[i] != '{' && t[i] != '[')
+    {
+        while (i < t.size() && t[i] != ',' && t[i] != ']' && t[i] != '}' && !espace(t[i]))
+            ++i;
+        return i;
+    }
+    int profondeur = 0;
+    while (i < t.size())
+    {
+        const char c = t[i];
+        if (c == '"')
+        {
+            i = finChaine(i);
+            continue;
+        }
+        ++i;
+        if (c == '{' || c == '[')
+            ++profondeur;
+        else if ((c == '}' || c == ']') && --profondeur == 0)
+            break;
+    }
+    return i;
+}
+
+Genre genreDe(char c) noexcept
+{
+    switch (c)
+    {
+    case '{':
+        return Genre::Objet;
+    case '[':
+        return Genre::Tableau;
+    case '"':
+        return Genre::Chaine;
+    case 't':
+        return Genre::Vrai;
+    case 'f':
+        return Genre::Faux;
+    case 'n':
+        return Genre::Nul;
+    default:
+        return Genre::Nombre;
+    }
+}
+
 } // namespace
 
 const Jeton* Membres::chercher(std::string_view n) const noexcept
@@ -431,6 +487,31 @@ bool lireJson(const char* texte, std::size_t taille, Membres* membres) noexcept
     if (!lu && membres != nullptr)
         membres->vider();
     return lu;
+}
+
+std::size_t elementsDuTableau(std::string_view t, Jeton* elements, std::size_t capacite) noexcept
+{
+    std::size_t nombre = 0;
+    if (t.empty() || t[0] != '[')
+        return 0;
+    std::size_t i = 1;
+    for (;;)
+    {
+        while (i < t.size() && espace(t[i]))
+            ++i;
+        if (i >= t.size() || t[i] == ']')
+            return nombre;
+        const auto debut = i;
+        // At least one byte each turn, whatever the text.
+        i = std::min(std::max(finValeur(t, i), debut + 1), t.size());
+        if (nombre < capacite)
+            elements[nombre] = {genreDe(t[debut]), t.substr(debut, i - debut)};
+        ++nombre;
+        while (i < t.size() && espace(t[i]))
+            ++i;
+        if (i < t.size() && t[i] == ',')
+            ++i;
+    }
 }
 
 std::size_t decoderChaine(std::string_view jeton, char* d, std::size_t capacite) noexcept

@@ -62,6 +62,12 @@ struct Membres
 // there. Reads the bytes once, without recursion and without allocating.
 bool lireJson(const char* texte, std::size_t taille, Membres* membres = nullptr) noexcept;
 
+// The elements of an array token of an accepted text, in order: the first `capacite` of them
+// are written to `elements`; returns how many the array holds. For readers that need more than
+// the top-level members (the parameter list of a plug-in's messages).
+std::size_t elementsDuTableau(std::string_view tableau, Jeton* elements,
+                              std::size_t capacite) noexcept;
+
 // A string token of an accepted text, decoded into `destination` (at most `capacite` bytes).
 // Returns the decoded length, or capacite + 1 when it does not fit.
 std::size_t decoderChaine(std::string_view jeton, char* destination, std::size_t capacite) noexcept;

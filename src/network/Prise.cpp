@@ -26,29 +26,44 @@ int resteMs(Horloge::time_point fin)
 
 } // namespace
 
-bool ecrireAvant(int prise, const void* octets, std::size_t taille, int delaiMs)
+long ecrireDisponible(int prise, const void* octets, std::size_t taille)
 {
     if (prise < 0)
-        return false;
+        return -1;
+    if (taille == 0)
+        return 0;
 #if !defined(MSG_NOSIGNAL) && defined(SO_NOSIGPIPE)
     const int oui = 1;
     ::setsockopt(prise, SOL_SOCKET, SO_NOSIGPIPE, &oui, sizeof oui);
 #endif
+    for (;;)
+    {
+        const auto n = ::send(prise, octets, taille, SANS_SIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            return static_cast<long>(n);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return 0;
+        return -1;
+    }
+}
+
+bool ecrireAvant(int prise, const void* octets, std::size_t taille, int delaiMs)
+{
     const auto fin = Horloge::now() + std::chrono::milliseconds(delaiMs);
     const auto* p = static_cast<const char*>(octets);
     std::size_t fait = 0;
     while (fait < taille)
     {
-        const auto n = ::send(prise, p + fait, taille - fait, SANS_SIGNAL | MSG_DONTWAIT);
+        const long n = ecrireDisponible(prise, p + fait, taille - fait);
+        if (n < 0)
+            return false;
         if (n > 0)
         {
             fait += static_cast<std::size_t>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
-            return false;
         // The peer's buffers are full: wait for room, never past the deadline.
         const int reste = resteMs(fin);
         if (reste == 0)
@@ -57,7 +72,7 @@ bool ecrireAvant(int prise, const void* octets, std::size_t taille, int delaiMs)
         if (::poll(&attente, 1, reste) < 0 && errno != EINTR)
             return false;
     }
-    return true;
+    return prise >= 0;
 }
 
 long lireDisponible(int prise, void* destination, std::size_t taille, int attenteMs)

@@ -12,6 +12,11 @@ namespace tolvren::reseau
 // closed peer (part of the bytes may then have gone out, so the stream is no longer usable).
 bool ecrireAvant(int prise, const void* octets, std::size_t taille, int delaiMs);
 
+// Writes what fits at once of `taille` bytes, without waiting: the count written (0 when the
+// socket's buffers are full), -1 when the peer closed or the socket failed. For a loop that
+// keeps what is left and waits for room itself.
+long ecrireDisponible(int prise, const void* octets, std::size_t taille);
+
 // Waits at most `attenteMs` for bytes and reads what is there, up to `taille`: the count read,
 // 0 when nothing came in time, -1 when the peer closed or the socket failed.
 long lireDisponible(int prise, void* destination, std::size_t taille, int attenteMs);
