@@ -10,6 +10,7 @@ paquets=(
     libx11-dev libxext-dev libxcursor-dev libxinerama-dev libxrandr-dev libxrender-dev libxcomposite-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev
     libgtest-dev libbenchmark-dev
+    libncurses-dev tmux
     "$@"
 )
 

@@ -13,5 +13,6 @@ int commandeLot(const Arguments& args);
 int commandeInfo(const Arguments& args);
 int commandeAnalyse(const Arguments& args);
 int commandeAuto(const Arguments& args);
+int commandeConsole(const Arguments& args);
 
 } // namespace velmora::cli

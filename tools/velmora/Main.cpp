@@ -18,6 +18,7 @@ const std::string USAGE =
     "       velmora analyse IN [--json]\n"
     "       velmora auto IN [--track-name NAME] [--json]\n"
     "       velmora info [--rate R] [--channels C] [--json]\n"
+    "       velmora console [--port P] [--json] [--for SECONDS]\n"
     "IN: WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo, " +
     velmora::cli::plageDesFrequences() + ". OUT: WAV, 24-bit or 32-bit float.\n";
 }
@@ -57,6 +58,8 @@ int main(int argc, char** argv)
             return commandeAnalyse(args);
         if (commande == "auto")
             return commandeAuto(args);
+        if (commande == "console")
+            return commandeConsole(args);
         std::cerr << "velmora: unknown command '" << commande << "'\n" << USAGE;
         return 2;
     }
