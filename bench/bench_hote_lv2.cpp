@@ -543,7 +543,7 @@ int main(int argc, char** argv)
     };
     const double peer48 = net(trouverConfig(-1, 48000.0, false));
     std::printf("\n%-16s %12s %14s %12s %12s%s\n", "", "realtime x", "cost / peer 48k", "96k / 48k",
-                "192k / 48k", velmoraAvant != nullptr ? "   cost / before 48k" : "");
+                "192k / 48k", velmoraAvant != nullptr ? "   cost / before: 48k    96k   192k" : "");
     for (int s = -1; s < saturateur::NB_STYLES; ++s)
         for (bool avant : {false, true})
         {
@@ -558,7 +558,9 @@ int main(int argc, char** argv)
             std::printf("%-16s %12.1f %14.2f %12.2f %12.2f", nom.c_str(), 1.0 / c48, c48 / peer48,
                         c96 / c48, c192 / c48);
             if (s >= 0 && !avant && velmoraAvant != nullptr)
-                std::printf(" %20.3f", c48 / net(trouverConfig(s, 48000.0, true)));
+                std::printf(" %20.3f %6.3f %6.3f", c48 / net(trouverConfig(s, 48000.0, true)),
+                            c96 / net(trouverConfig(s, 96000.0, true)),
+                            c192 / net(trouverConfig(s, 192000.0, true)));
             std::printf("\n");
         }
     std::printf("\nper round (CPU seconds, median; spread max/min):\n");
