@@ -1,6 +1,7 @@
 #include "RenduFichier.h"
 
 #include "Chemins.h"
+#include "EntiersPcm.h"
 #include "Entree.h"
 #include "FichierEtat.h"
 #include "FichierSortie.h"
@@ -15,6 +16,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 namespace velmora::cli
 {
@@ -115,6 +117,27 @@ void compterSecondes(MesuresRendu& m, const juce::AudioBuffer<float>& b, int n,
         }
         m.carresParSeconde[seconde] += somme;
     }
+}
+
+// Writes n frames of b from debut. A PCM file goes through the conversion that gives a sample
+// read from PCM its integer back: the framework's own scales by 2^31 - 1 and then drops the low
+// bits, so a positive 24-bit sample at or above 2^22 came back one step lower.
+bool ecrireTrames(juce::AudioFormatWriter& ecrivain, const juce::AudioBuffer<float>& b, int debut,
+                  int n)
+{
+    if (ecrivain.isFloatingPoint())
+        return ecrivain.writeFromAudioSampleBuffer(b, debut, n);
+    const auto trames = static_cast<size_t>(n);
+    std::vector<int> entiers(trames * static_cast<size_t>(b.getNumChannels()));
+    std::vector<const int*> canaux;
+    for (int c = 0; c < b.getNumChannels(); ++c)
+    {
+        int* sortie = entiers.data() + static_cast<size_t>(c) * trames;
+        versEntiersPcm(b.getReadPointer(c, debut), sortie, trames, ecrivain.getBitsPerSample());
+        canaux.push_back(sortie);
+    }
+    canaux.push_back(nullptr);
+    return ecrivain.write(canaux.data(), n);
 }
 
 juce::StringPairArray textesDesReglages(VelmoraProcessor& p)
@@ -238,7 +261,7 @@ BilanRendu rendreFichier(const OptionsRendu& o, MesuresRendu* mesures,
             ecretage.compter(bloc, debut, utiles);
             if (mesures != nullptr)
                 mesurer(mesures->sortie, bloc, debut, utiles, brouillon);
-            if (!ecrivain->writeFromAudioSampleBuffer(bloc, debut, utiles))
+            if (!ecrireTrames(*ecrivain, bloc, debut, utiles))
             {
                 sortie.verifier();
                 throw Erreur{"write error on OUT " + afficher(o.sortie)};
