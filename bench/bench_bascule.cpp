@@ -1,6 +1,6 @@
 // The audio thread's worst block around a style change, against its worst ordinary block. A
-// style change to a pair of banks that sat idle warms it from the recorded history: this shows
-// what that costs the blocks that carry it (the real-time budget of a block is its duration).
+// style change runs two styles' curves side by side for the 30 ms crossfade: this shows what
+// that costs the blocks that carry it (the real-time budget of a block is its duration).
 // Each iteration plays a quarter second of one style, then asks for a style of another pair
 // and plays on until the crossfade has ended; per iteration the worst block of each kind, in
 // thread CPU time (a preempted block does not count its wait). Counters, in microseconds:
@@ -69,7 +69,7 @@ void basculeDeStyle(benchmark::State& etat)
         return duree;
     };
 
-    // Warm (0), Tape (2) and Fuzz (4): each change goes to a pair that sat idle.
+    // Warm (0), Tape (2) and Fuzz (4), in turn.
     static constexpr int STYLES[3] = {0, 2, 4};
     const int blocsStables = static_cast<int>(0.25 * fs) / bloc + 1;
     std::vector<double> pireBascule, pireOrdinaire;

@@ -8,9 +8,12 @@
 // settings at their defaults (auto gain on), set through patch:Set messages as a host does: the
 // framework exposes the parameters as patch properties on the control atom port.
 //
-// Usage: velmora_bench_hote_lv2 [--secondes S] [--tours N] [--velmora BUNDLE] [--pair URI]
-//                               [--seul NAME] (time only the configurations named so, e.g.
-//                               "Tape 48k", for a profiler)
+// With --avant BUNDLE, a second Velmora build (another bundle of the same URI, say the one
+// before a change) is timed in the same rounds, and its figures are printed beside the first's.
+//
+// Usage: velmora_bench_hote_lv2 [--secondes S] [--tours N] [--velmora BUNDLE] [--avant BUNDLE]
+//                               [--pair URI] [--seul NAME] (time only the configurations named
+//                               so, e.g. "Tape 48k", for a profiler)
 #include "DriveDeReference.h"
 #include "engine/Styles.h"
 
@@ -308,7 +311,8 @@ struct Config
 {
     std::string nom;
     double fs;
-    int style; // -1: the peer, -2: pass-through
+    int style;          // -1: the peer, -2: pass-through
+    bool avant = false; // the build given by --avant
     std::unique_ptr<Instance> instance;
     double cpu = 0.0;          // summed over rounds
     std::vector<double> tours; // per round
@@ -326,7 +330,7 @@ int main(int argc, char** argv)
 {
     double secondes = 20.0;
     int nbTours = 3;
-    std::string bundle = VELMORA_BUNDLE_LV2;
+    std::string bundle = VELMORA_BUNDLE_LV2, bundleAvant;
     std::string pair = "http://calf.sourceforge.net/plugins/Saturator";
     std::string seul;
     for (int i = 1; i + 1 < argc; i += 2)
@@ -338,6 +342,8 @@ int main(int argc, char** argv)
             nbTours = std::max(1, std::atoi(argv[i + 1]));
         else if (o == "--velmora")
             bundle = argv[i + 1];
+        else if (o == "--avant")
+            bundleAvant = argv[i + 1];
         else if (o == "--pair")
             pair = argv[i + 1];
         else if (o == "--seul")
@@ -392,6 +398,28 @@ int main(int argc, char** argv)
         lilv_node_free(lib);
     }
 
+    // The build compared with: a world of its own, holding that bundle alone (one world cannot
+    // hold two plug-ins of one URI).
+    LilvWorld* mondeAvant = nullptr;
+    const LilvPlugin* velmoraAvant = nullptr;
+    if (!bundleAvant.empty())
+    {
+        const std::filesystem::path dossier = std::filesystem::absolute(bundleAvant) / "";
+        mondeAvant = lilv_world_new();
+        LilvNode* uri = lilv_new_file_uri(mondeAvant, nullptr, dossier.c_str());
+        lilv_world_load_bundle(mondeAvant, uri);
+        lilv_node_free(uri);
+        LilvNode* n = lilv_new_uri(mondeAvant, URI_VELMORA);
+        velmoraAvant = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(mondeAvant), n);
+        lilv_node_free(n);
+        if (velmoraAvant == nullptr)
+        {
+            std::fprintf(stderr, "cannot find %s\n", bundleAvant.c_str());
+            return 1;
+        }
+        std::printf("compared with: %s\n", dossier.c_str());
+    }
+
     std::printf("reference drives (-20 dB THD on a -6 dBFS 1 kHz sine):");
     double drives[saturateur::NB_STYLES];
     for (int s = 0; s < saturateur::NB_STYLES; ++s)
@@ -409,23 +437,36 @@ int main(int argc, char** argv)
     {
         sources[fs] = bruitRose(static_cast<size_t>(secondes * fs), fs);
         const std::string k = " " + std::to_string(static_cast<int>(fs / 1000)) + "k";
-        configs.push_back({"pass-through" + k, fs, -2, nullptr, 0.0, {}});
-        configs.push_back(
-            {"peer" + k, fs, -1, std::make_unique<Instance>(monde, peer, fs, urids), 0.0, {}});
-        for (int s = 0; s < saturateur::NB_STYLES; ++s)
-        {
-            auto inst = std::make_unique<Instance>(monde, velmora, fs, urids);
-            inst->regler({{"style", static_cast<float>(s)},
-                          {"drive", static_cast<float>(drives[s])},
-                          {"ton", 0.0f},
-                          {"caractere", 0.0f},
-                          {"coupeBas", 10.0f},
-                          {"mix", 100.0f},
-                          {"sortie", 0.0f},
-                          {"autoGain", 1.0f}});
-            configs.push_back(
-                {std::string(saturateur::NOMS_STYLES[s]) + k, fs, s, std::move(inst), 0.0, {}});
-        }
+        configs.push_back({"pass-through" + k, fs, -2, false, nullptr, 0.0, {}});
+        configs.push_back({"peer" + k,
+                           fs,
+                           -1,
+                           false,
+                           std::make_unique<Instance>(monde, peer, fs, urids),
+                           0.0,
+                           {}});
+        for (bool avant : {false, true})
+            for (int s = 0; s < saturateur::NB_STYLES && (!avant || velmoraAvant != nullptr); ++s)
+            {
+                auto inst = std::make_unique<Instance>(avant ? mondeAvant : monde,
+                                                       avant ? velmoraAvant : velmora, fs, urids);
+                inst->regler({{"style", static_cast<float>(s)},
+                              {"drive", static_cast<float>(drives[s])},
+                              {"ton", 0.0f},
+                              {"caractere", 0.0f},
+                              {"coupeBas", 10.0f},
+                              {"mix", 100.0f},
+                              {"sortie", 0.0f},
+                              {"autoGain", 1.0f}});
+                configs.push_back(
+                    {std::string(saturateur::NOMS_STYLES[s]) + k + (avant ? " before" : ""),
+                     fs,
+                     s,
+                     avant,
+                     std::move(inst),
+                     0.0,
+                     {}});
+            }
     }
     for (const Config& c : configs)
         if (c.style != -2 && !c.instance->valide())
@@ -454,7 +495,7 @@ int main(int argc, char** argv)
             e += (y[i] - x) * (y[i] - x);
             d += x * x;
         }
-        std::printf("  %-16s latency %3zu, residual %6.1f dB\n", c.nom.c_str(), l,
+        std::printf("  %-18s latency %3zu, residual %6.1f dB\n", c.nom.c_str(), l,
                     10.0 * std::log10(e / d + 1e-30));
     }
 
@@ -493,36 +534,48 @@ int main(int argc, char** argv)
                 return (c.cpu - p.cpu) / (nbTours * secondes);
         return 0.0;
     };
-    auto trouverConfig = [&](int style, double fs) -> const Config&
+    auto trouverConfig = [&](int style, double fs, bool avant) -> const Config&
     {
         for (const Config& c : configs)
-            if (c.style == style && c.fs == fs)
+            if (c.style == style && c.fs == fs && c.avant == avant)
                 return c;
         return configs.front();
     };
-    const double peer48 = net(trouverConfig(-1, 48000.0));
-    std::printf("\n%-16s %12s %14s %12s %12s\n", "", "realtime x", "cost / peer 48k", "96k / 48k",
-                "192k / 48k");
+    const double peer48 = net(trouverConfig(-1, 48000.0, false));
+    std::printf("\n%-16s %12s %14s %12s %12s%s\n", "", "realtime x", "cost / peer 48k", "96k / 48k",
+                "192k / 48k", velmoraAvant != nullptr ? "   cost / before: 48k    96k   192k" : "");
     for (int s = -1; s < saturateur::NB_STYLES; ++s)
-    {
-        const double c48 = net(trouverConfig(s, 48000.0));
-        const double c96 = net(trouverConfig(s, 96000.0));
-        const double c192 = net(trouverConfig(s, 192000.0));
-        std::printf("%-16s %12.1f %14.2f %12.2f %12.2f\n",
-                    s < 0 ? "Calf Saturator" : saturateur::NOMS_STYLES[s], 1.0 / c48, c48 / peer48,
-                    c96 / c48, c192 / c48);
-    }
+        for (bool avant : {false, true})
+        {
+            if (avant && (s < 0 || velmoraAvant == nullptr))
+                continue;
+            const double c48 = net(trouverConfig(s, 48000.0, avant));
+            const double c96 = net(trouverConfig(s, 96000.0, avant));
+            const double c192 = net(trouverConfig(s, 192000.0, avant));
+            const std::string nom =
+                s < 0 ? "Calf Saturator"
+                      : std::string(saturateur::NOMS_STYLES[s]) + (avant ? " before" : "");
+            std::printf("%-16s %12.1f %14.2f %12.2f %12.2f", nom.c_str(), 1.0 / c48, c48 / peer48,
+                        c96 / c48, c192 / c48);
+            if (s >= 0 && !avant && velmoraAvant != nullptr)
+                std::printf(" %20.3f %6.3f %6.3f", c48 / net(trouverConfig(s, 48000.0, true)),
+                            c96 / net(trouverConfig(s, 96000.0, true)),
+                            c192 / net(trouverConfig(s, 192000.0, true)));
+            std::printf("\n");
+        }
     std::printf("\nper round (CPU seconds, median; spread max/min):\n");
     for (const Config& c : configs)
     {
         if (c.tours.empty())
             continue;
         const auto [mini, maxi] = std::minmax_element(c.tours.begin(), c.tours.end());
-        std::printf("  %-16s %8.3f  %5.2f\n", c.nom.c_str(), mediane(c.tours),
+        std::printf("  %-18s %8.3f  %5.2f\n", c.nom.c_str(), mediane(c.tours),
                     *mini > 0.0 ? *maxi / *mini : 0.0);
     }
     for (Config& c : configs)
         c.instance.reset();
     lilv_world_free(monde);
+    if (mondeAvant != nullptr)
+        lilv_world_free(mondeAvant);
     return 0;
 }

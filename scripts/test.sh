@@ -4,6 +4,6 @@ set -euo pipefail
 racine="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$racine"
 
-bash scripts/deps.sh ffmpeg jackd2 jalv xvfb liblilv-dev
+bash scripts/deps.sh ffmpeg jackd2 jalv xvfb liblilv-dev lv2-dev sordi
 bash scripts/build.sh build
 ctest --test-dir build --output-on-failure -j 2 --timeout 600

@@ -1,8 +1,9 @@
 #pragma once
 
 // The six styles' colouring filters in pairs of styles, both channels side by side: four lanes
-// of one vector register per filter. Audio thread (inline in the processing loops), or the
-// replay that warms a pair before a style change.
+// of one vector register per filter. Every style's bank runs on every sample, playing or not,
+// so that a style change starts from filters that are already running. Audio thread (inline in
+// the processing loops).
 
 #include "engine/Moteur.h"
 
@@ -15,23 +16,22 @@ using BS = Moteur::BancStyle;
 constexpr int NB_PAIRES = NB_STYLES / 2;
 
 // The crossfade of the outgoing style's a into the current style's b; outside a crossfade
-// (w = 1) exactly b, which a + (b - a) would not always give: the idle styles' banks need not
-// run.
+// (w = 1) exactly b, which a + (b - a) would not always give.
 inline double fondre(double a, double b, double w) noexcept
 {
     const double m = a + (b - a) * w;
     return w == 1.0 ? b : m;
 }
 
-// Which lanes of the banks' filters run in this call: a filter's enable flag, the pair running
-// (only the pairs holding the playing styles do), and the channel taking part (a mono call
-// leaves channel 1 untouched).
+// Which lanes of the banks' filters run in this call: a filter's enable flag and the channel
+// taking part (a mono call leaves channel 1 untouched). A pair of styles whose filter is off in
+// both skips it: the identity would pass its input through anyway.
 struct Masques
 {
     alignas(32) long long lanes[BS::NbFiltres][NB_STYLES][2];
     bool paire[BS::NbFiltres][NB_PAIRES];
 
-    Masques(const Moteur::Paquets& p, int nc, const bool (&enMarche)[NB_PAIRES]) noexcept
+    Masques(const Moteur::Paquets& p, int nc) noexcept
     {
         for (int f = 0; f < BS::NbFiltres; ++f)
         {
@@ -39,8 +39,7 @@ struct Masques
                 for (int c = 0; c < 2; ++c)
                     lanes[f][s][c] = c < nc ? p.actif[f][s][c] : 0LL;
             for (int q = 0; q < NB_PAIRES; ++q)
-                paire[f][q] =
-                    enMarche[q] && (lanes[f][2 * q][0] != 0 || lanes[f][2 * q + 1][0] != 0);
+                paire[f][q] = lanes[f][2 * q][0] != 0 || lanes[f][2 * q + 1][0] != 0;
         }
     }
 };

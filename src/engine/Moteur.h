@@ -188,44 +188,10 @@ public:
     double driveCache[2] = {-1.0, -1.0}, gainCache[2] = {1.0, 1.0};
     int styleCache[2] = {-1, -1};
 
-    // Banks run in pairs of styles (Warm-Tube, Tape-Crunch, Fuzz-Bit), and only the pairs of
-    // the playing styles run. A style change to a pair that was idle first warms that pair by
-    // replaying its filters over the recent history of their inputs, long enough for everything
-    // older to have died away (under 1e-8 of its size). The replay is spread over the samples
-    // that follow the request, REJEU_PAR_ECHANTILLON replayed per sample processed, so no block
-    // carries a burst of work; the change starts at the first 32-sample boundary where the
-    // pair has caught up with the present (at most about 20 ms later). bancsTousChauds: every
-    // bank runs on every sample and a change starts at once (the reference the tests compare
-    // with).
-    static constexpr int NB_PAIRES = NB_STYLES / 2;
-    static constexpr int REJEU_PAR_ECHANTILLON = 8;
-    bool bancsTousChauds = false;
     // Measurement only (the measured saturation of the auto-setting): energieAjout and
     // energieSec as ever, but the colour, tilt, loudness and mix stages that only shape the
     // audio are skipped, and the audio handed to traiter is left as it was.
     bool mesureSeule = false;
-    bool paireEnMarche[NB_PAIRES] = {true, true, true}; // in the current slice
-    bool paireChaude[NB_PAIRES] = {true, true, true}; // ran on every sample since reset or warming
-    int longueurHistoire = 32;                        // H, a power of two
-    int longueurRejeu[NB_PAIRES] = {};                // per pair, multiple of 32, <= H - 32
-    // The warming in progress: its pair (-1: none), the boundary where it started, where its
-    // replay started and how far it has come (running counts), and the drive its pair's
-    // drive-dependent filters are designed for meanwhile.
-    int paireRechauffee = -1;
-    std::int64_t debutRechauffe = 0, origineRejeu = 0, positionRejeu = 0;
-    double driveRejeu = -1.0;
-    std::int64_t echantillonsRejoues = 0; // replayed samples since construction (for tests)
-    // Per sample (position = running count mod H): pre-filter, emphasis, de-emphasis and colour
-    // inputs of both channels. Per 32-sample boundary: the drive the filters were designed for.
-    enum
-    {
-        HPre,
-        HEmphase,
-        HDesemphase,
-        HCouleur,
-        NbHistoires
-    };
-    std::vector<double> histoire, drivesConcus;
 
 private:
     void tranche(float* const* canauxAudio, int nbCanaux, int n, float* ajoutSortie) noexcept;
@@ -235,7 +201,7 @@ private:
 
     // The steps of one slice (MoteurTraiter.cpp, MoteurSignal.cpp, MoteurCourbes.cpp).
     void reinitialiser() noexcept;
-    void bordDeGrille(int nc) noexcept;
+    void bordDeGrille() noexcept;
     void reglagesParEchantillon(int n) noexcept;
     void repeterReglages(int debut, int n) noexcept;
     bool commeLesTenus() const noexcept;
@@ -247,11 +213,6 @@ private:
     void emballer(int style) noexcept;
     void sortie(float* const* canauxAudio, int nbCanaux, int n, float* ajoutSortie) noexcept;
     void nettoyer() noexcept;
-    // Style changes: warming the pair of the style asked for (nc: channels of the call).
-    void commencerRechauffe(int q, int nc) noexcept;
-    void arreterRechauffe() noexcept;
-    // Replays the warming pair's filters up to the running count `jusqua`.
-    void rejouer(int nc, std::int64_t jusqua) noexcept;
     // Designs the drive-dependent filters of one style for drive d (percent).
     void concevoirDrive(int style, double d) noexcept;
 

@@ -6,48 +6,6 @@
 namespace saturateur
 {
 
-namespace
-{
-
-// Samples for the impulse response of a biquad to fall under 1e-8 of its start: from its
-// largest pole radius (0 for the identity).
-double dureeDeVie(const Biquad& b)
-{
-    const double disc = b.a1 * b.a1 - 4.0 * b.a2;
-    double r;
-    if (disc < 0.0)
-        r = std::sqrt(b.a2);
-    else
-    {
-        const double racine = std::sqrt(disc);
-        r = std::fmax(std::fabs(-b.a1 + racine), std::fabs(-b.a1 - racine)) / 2.0;
-    }
-    if (!(r > 0.0))
-        return 0.0;
-    if (!(r < 1.0))
-        return 1e9;
-    return std::log(1e-8) / std::log(r);
-}
-
-// Replay length of a style's bank: the longest of its chains of filters in series (pre;
-// emphasis; de-emphasis; colour), each counted as the sum of its filters' lifetimes, over the
-// drives the colour and pre-filters take, with a margin.
-double dureeDuBanc(int style, double fs)
-{
-    const Emphases e = emphasesDuStyle(style, fs);
-    double pire = dureeDeVie(e.emphase1) + dureeDeVie(e.emphase2);
-    pire = std::fmax(pire, dureeDeVie(inverse(e.emphase1)) + dureeDeVie(inverse(e.emphase2)));
-    for (double drive : {1.0, 5.0, 10.0, 20.0, 30.0, 40.0})
-    {
-        const FiltresDrive f = filtresDuDrive(style, drive, fs);
-        pire = std::fmax(pire, dureeDeVie(f.pre));
-        pire = std::fmax(pire, dureeDeVie(f.couleur1) + dureeDeVie(f.couleur2));
-    }
-    return 1.25 * pire;
-}
-
-} // namespace
-
 // Message thread (processor) or the auto-setting worker (its own engine). Allocates.
 void Moteur::preparer(double sampleRate, int nbCanaux, int facteurDemande, int)
 {
@@ -131,20 +89,6 @@ void Moteur::preparer(double sampleRate, int nbCanaux, int facteurDemande, int)
         emballer(style);
     }
 
-    // The history that warms an idle pair of banks: as long as the slowest pair needs, and a
-    // slice more (a replay reads it after the slice has been written).
-    longueurHistoire = TRANCHE;
-    for (int q = 0; q < NB_PAIRES; ++q)
-    {
-        const double duree = std::fmax(dureeDuBanc(2 * q, fs), dureeDuBanc(2 * q + 1, fs));
-        const int tranches = static_cast<int>(std::ceil(std::fmin(duree, 1 << 20) / TRANCHE));
-        longueurRejeu[q] = TRANCHE * (tranches < 1 ? 1 : tranches);
-        while (longueurHistoire < longueurRejeu[q] + TRANCHE)
-            longueurHistoire *= 2;
-    }
-    histoire.assign(static_cast<size_t>(longueurHistoire) * NbHistoires * 2, 0.0);
-    drivesConcus.assign(static_cast<size_t>(2 * longueurHistoire / TRANCHE), 0.0);
-
     pret = true;
     reinitialiser();
 }
@@ -218,11 +162,6 @@ void Moteur::reinitialiser() noexcept
         slot[0] = slot[1] = -1;
     premiereTranche = true;
     reglagesTenus = 0;
-    for (int q = 0; q < NB_PAIRES; ++q)
-        paireEnMarche[q] = paireChaude[q] = true;
-    paireRechauffee = -1;
-    for (double& v : histoire)
-        v = 0.0;
     energieAjout = energieSec = 0.0;
 }
 

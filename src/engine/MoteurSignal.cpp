@@ -21,9 +21,7 @@ using namespace bancs;
 // Dry delay, low-cut split, pre-filter, reference delay, emphasis and level envelope.
 template <int nc> VELMORA_CLONES void Moteur::entree(float* const* canauxAudio, int n) noexcept
 {
-    const Masques masques(paquets, nc, paireEnMarche);
-    double* const hist = histoire.data();
-    const std::int64_t masqueHistoire = longueurHistoire - 1;
+    const Masques masques(paquets, nc);
     const double racine2 = amortissement;
     const double attaque = coefAttaque, relache = coefRelache;
     // The recursions run on locals for the slice, not through the object's memory.
@@ -55,9 +53,6 @@ template <int nc> VELMORA_CLONES void Moteur::entree(float* const* canauxAudio, 
             lignesGrave[c][pos] = static_cast<float>(xe - h[c]);
         }
 
-        double* const ici = hist + ((compteur + j) & masqueHistoire) * (NbHistoires * 2);
-        for (int c = 0; c < nc; ++c)
-            ici[HPre * 2 + c] = h[c];
         double pre[NB_STYLES][2];
         passerBancs<nc == 1>(paquets, masques, BS::Pre, BS::NbFiltres, h, pre);
         double C[2] = {0.0, 0.0};
@@ -68,8 +63,6 @@ template <int nc> VELMORA_CLONES void Moteur::entree(float* const* canauxAudio, 
             lignesReference[c][pos] = static_cast<float>(C[c]);
         }
 
-        for (int c = 0; c < nc; ++c)
-            ici[HEmphase * 2 + c] = C[c];
         double emph[NB_STYLES][2];
         passerBancs<nc == 1>(paquets, masques, BS::Emphase1, BS::Emphase2, C, emph);
         for (int c = 0; c < nc; ++c)
@@ -104,9 +97,7 @@ template <int nc> VELMORA_CLONES void Moteur::entree(float* const* canauxAudio, 
 // De-emphasis, the added signal and its measurement, DC removal, low band, colour, tilt.
 template <int nc> VELMORA_CLONES void Moteur::cheminHumide(int n) noexcept
 {
-    const Masques masques(paquets, nc, paireEnMarche);
-    double* const hist = histoire.data();
-    const std::int64_t masqueHistoire = longueurHistoire - 1;
+    const Masques masques(paquets, nc);
     const int phaseGrille = static_cast<int>(compteur % TRANCHE);
     const bool tilt = gainTon != 1.0 || gainTonAvant != 1.0;
     const Biquad& pb = passeBas.coefs;
@@ -125,9 +116,6 @@ template <int nc> VELMORA_CLONES void Moteur::cheminHumide(int n) noexcept
                 w[c] = 0.0;
         }
 
-        double* const ici = hist + ((compteur + k) & masqueHistoire) * (NbHistoires * 2);
-        for (int c = 0; c < nc; ++c)
-            ici[HDesemphase * 2 + c] = w[c];
         double de[NB_STYLES][2];
         passerBancs<nc == 1>(paquets, masques, BS::Desemphase2, BS::Desemphase1, w, de);
 
@@ -165,8 +153,6 @@ template <int nc> VELMORA_CLONES void Moteur::cheminHumide(int n) noexcept
 
         if (mesureSeule)
             continue;
-        for (int c = 0; c < nc; ++c)
-            ici[HCouleur * 2 + c] = m[c];
         double co[NB_STYLES][2];
         passerBancs<nc == 1>(paquets, masques, BS::Couleur1, BS::Couleur2, m, co);
 

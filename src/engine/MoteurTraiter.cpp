@@ -46,7 +46,6 @@ void Moteur::traiter(float* const* canauxAudio, int nbCanaux, int n, const Regla
             courant[i] = cible[i];
         styleSortant = styleCourant = styleCible;
         fondu = 1.0;
-        arreterRechauffe();
         enMouvement = false;
         aligner = false;
     }
@@ -69,20 +68,10 @@ void Moteur::tranche(float* const* canauxAudio, int nbCanaux, int n, float* ajou
 {
     const bool auBord = compteur % TRANCHE == 0;
     if (auBord)
-        bordDeGrille(nbCanaux);
+        bordDeGrille();
     // A crossfade running at the start of the slice needs the outgoing curve for the whole
     // slice, even if it ends inside it.
     const bool fonduEnCours = fondu < 1.0;
-
-    // The banks of the playing styles run (a style only plays once its pair is warm), and
-    // those of the style asked for while they are warm, so that it can start at once.
-    for (int q = 0; q < NB_PAIRES; ++q)
-    {
-        paireEnMarche[q] = bancsTousChauds || q == styleCourant / 2 ||
-                           (fonduEnCours && q == styleSortant / 2) ||
-                           (q == styleCible / 2 && paireChaude[q]);
-        paireChaude[q] = paireEnMarche[q];
-    }
 
     reglagesParEchantillon(n);
     if (premiereTranche)
@@ -117,13 +106,6 @@ void Moteur::tranche(float* const* canauxAudio, int nbCanaux, int n, float* ajou
         cheminHumide<1>(n);
     if (!mesureSeule)
         sortie(canauxAudio, nbCanaux, n, ajoutSortie);
-    // A bounded share of the warming per sample: the same on every cut of the blocks.
-    if (paireRechauffee >= 0)
-    {
-        const std::int64_t fin = compteur + n;
-        const std::int64_t rattrape = origineRejeu + REJEU_PAR_ECHANTILLON * (fin - debutRechauffe);
-        rejouer(nbCanaux, rattrape < fin ? rattrape : fin);
-    }
 
     for (int slot = 0; slot < 2; ++slot)
     {
@@ -135,7 +117,7 @@ void Moteur::tranche(float* const* canauxAudio, int nbCanaux, int n, float* ajou
 }
 
 // At every multiple of 32 samples: redesign what follows the smoothed settings.
-void Moteur::bordDeGrille(int nc) noexcept
+void Moteur::bordDeGrille() noexcept
 {
     const double fs = frequence;
     gainTonAvant = gainTon;
@@ -146,11 +128,7 @@ void Moteur::bordDeGrille(int nc) noexcept
         for (int style = 0; style < NB_STYLES; ++style)
             concevoirDrive(style, d);
         driveConcu = d;
-        driveRejeu = d;
     }
-    // What a replay of this stretch will design again.
-    drivesConcus[static_cast<size_t>((compteur / TRANCHE) %
-                                     static_cast<std::int64_t>(drivesConcus.size()))] = driveConcu;
 
     if (courant[Coupe] != coupeConcue)
     {
@@ -171,21 +149,10 @@ void Moteur::bordDeGrille(int nc) noexcept
         coefTon = G / (1.0 + G);
     }
 
-    // A style whose pair sat idle waits for it to warm; any warming that is no longer
-    // wanted stops.
-    const int paireCible = styleCible / 2;
-    if (styleCible == styleCourant || paireChaude[paireCible])
-        arreterRechauffe();
-    else if (paireRechauffee != paireCible)
-        commencerRechauffe(paireCible, nc);
-    const bool rechauffee = paireRechauffee == paireCible && positionRejeu == compteur;
-    if (fondu >= 1.0 && styleCourant != styleCible && (paireChaude[paireCible] || rechauffee))
+    // Every bank has run on every sample, so the style asked for starts here, at once; one
+    // asked for during a crossfade waits for the first boundary after it.
+    if (fondu >= 1.0 && styleCourant != styleCible)
     {
-        if (rechauffee)
-        {
-            arreterRechauffe();
-            paireChaude[paireCible] = true;
-        }
         styleSortant = styleCourant;
         styleCourant = styleCible;
         fondu = pasFondu >= 1.0 ? 1.0 : 0.0;

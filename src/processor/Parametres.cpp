@@ -52,6 +52,19 @@ std::unique_ptr<juce::AudioParameterFloat> flottant(const char* id, const char* 
             std::move(texte)));
 }
 
+// Auto Gain as hosts see it: the framework's boolean keeps whatever value a host hands it (0.516
+// and 0.737 both mean On) and reports it back, while the state stores 0 or 1; a host comparing
+// its values before and after restoring a state then sees them differ. It reports the value it
+// acts on instead. The choice needs nothing: it keeps the index a host's value selects.
+class Interrupteur final : public juce::AudioParameterBool
+{
+public:
+    using AudioParameterBool::AudioParameterBool;
+
+private:
+    float getValue() const override { return get() ? 1.0f : 0.0f; }
+};
+
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout reglages()
@@ -70,8 +83,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout reglages()
                    "Hz", texteCoupeBas));
     l.add(flottant("mix", "Mix", {0.0f, 100.0f, 1.0f}, 100.0f, "%", texteEntier));
     l.add(flottant("sortie", "Output", {-18.0f, 18.0f, 0.1f}, 0.0f, "dB", texteSortie));
-    l.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"autoGain", 1}, "Auto Gain",
-                                                     true));
+    l.add(std::make_unique<Interrupteur>(juce::ParameterID{"autoGain", 1}, "Auto Gain", true));
     return l;
 }
 

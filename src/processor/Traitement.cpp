@@ -1,6 +1,7 @@
 #include "processor/VelmoraProcessor.h"
 
 #include "processor/Atomiques.h"
+#include "processor/BorneEntree.h"
 #include "processor/Instantane.h"
 
 #include <algorithm>
@@ -113,7 +114,13 @@ bool VelmoraProcessor::preparerBloc(juce::AudioBuffer<float>& bloc, int n) noexc
 
     if (bloc.getNumSamples() == 0 || bloc.getNumChannels() < n)
         return false;
-    // Auto hears the input as the host delivered it, bypassed or not.
+    // Clamped where it enters: Auto, the meters and the engine never see a sample beyond the
+    // bound.
+    if (!bloc.hasBeenCleared())
+        for (int c = 0; c < n; ++c)
+            velmora::bornerEntree(bloc.getWritePointer(c),
+                                  static_cast<std::size_t>(bloc.getNumSamples()));
+    // Auto hears the input before the engine, bypassed or not.
     autoReglage.ecouter(bloc);
     return true;
 }

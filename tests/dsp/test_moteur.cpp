@@ -552,139 +552,83 @@ TEST(Moteur, AudioHostile)
     }
 }
 
-// Only the banks of the playing styles run; a change to a style whose pair sat idle waits
-// while that pair is warmed from the history. Against the reference where every bank always
-// runs, switching at the same moment: bit for bit while the history reaches back to the
-// start, and far below audibility (-120 dB of the signal) once the replay starts from silence
-// with older input left out; and the change starts at most 20 ms after it was asked for.
-// Drive glides and mono calls included.
-TEST(Moteur, BancsReveillesCommeToujoursChauds)
+// Style automation lands on the 32-sample grid: a style asked for anywhere in the slice before
+// a boundary starts its crossfade at that boundary, whichever pair of banks it belongs to, and
+// nothing moves before it (asked for 13 samples early, the output is the same, bit for bit).
+// It starts from banks that have run on every sample: while Warm (no pre-filter) plays with
+// the low cut off, the pre-filter and emphasis banks of every style are fed the input itself,
+// and at the boundary their states are those of a direct-form run over the input, bit for bit.
+TEST(Moteur, StyleAutomatiseDemarreAuBord)
 {
-    for (const auto& cas : {std::pair{48000.0, 2}, std::pair{96000.0, 2}, {48000.0, 1}})
+    using BS = Moteur::BancStyle;
+    const double fs = 48000.0;
+    constexpr size_t BORD = 151 * Moteur::TRANCHE, AVANCE = 13;
+    const size_t n = BORD + static_cast<size_t>(0.04 * fs);
+    const std::vector<float> entrees[2] = {bruit(n, 0.5, 71), bruit(n, 0.5, 72)};
+    for (int vers : {2, 3, 4, 5})
     {
-        const double fs = cas.first;
-        const int canaux = cas.second;
-        const size_t n = static_cast<size_t>(3.0 * fs);
-        const std::vector<float> g = bruit(n, 0.5, 41), d = sinus(n, 70.0, 0.6, fs);
-        Moteur reference, m;
-        reference.bancsTousChauds = true;
-        reference.preparer(fs, 2, 0, 0);
-        m.preparer(fs, 2, 0, 0);
-        ASSERT_LT(m.longueurRejeu[1], static_cast<int>(0.3 * fs));
-        // Style and drive over time: an early change (history complete), then changes to each
-        // idle pair after its history has run out (Tape's pair needs the longest), changes
-        // within a pair, and drive glides.
-        const struct
+        const auto etatsAttendus = [&](const Moteur& m, int c)
         {
-            double temps;
-            int style;
-            float drive;
-        } etapes[] = {{0.0, 0, 50.0f}, {0.05, 2, 50.0f}, {0.7, 3, 20.0f}, {1.2, 4, 80.0f},
-                      {1.9, 2, 35.0f}, {2.3, 3, 60.0f},  {2.6, 1, 45.0f}};
-        // Blocks of 32, each starting on the grid: a style asked for in a block starts there
-        // at once in the reference, and `styles` records where it started in m.
-        constexpr size_t BLOC = 32;
-        std::vector<int> styles;
-        auto rendu = [&](Moteur& e, bool demandes)
-        {
-            std::vector<float> a = g, b = d;
-            for (size_t debut = 0; debut < n; debut += BLOC)
+            const BS& banc = m.bancs[vers];
+            double etats[3][2] = {}; // pre-filter, emphasis 1, emphasis 2
+            for (size_t i = 0; i < BORD; ++i)
             {
-                Reglages r = reglages(0, 0.0f, 30.0f);
-                for (const auto& etape : etapes)
-                    if (static_cast<double>(debut) >= etape.temps * fs)
-                        r.style = etape.style, r.drive = etape.drive;
-                if (!demandes)
-                    r.style = styles[debut / BLOC];
-                r.autoGain = true;
-                r.ton = 25.0f;
-                float* p[2] = {a.data() + debut, canaux == 2 ? b.data() + debut : nullptr};
-                e.traiter(p, canaux, static_cast<int>(std::min(BLOC, n - debut)), r, nullptr);
-                if (demandes)
-                    styles.push_back(e.styleCourant);
+                const double x = entrees[c][i];
+                if (banc.actifPre)
+                    saturateur::pasBiquad(banc.filtres[BS::Pre], etats[0][0], etats[0][1], x);
+                const double e = banc.actifEmphase1
+                                     ? saturateur::pasBiquad(banc.filtres[BS::Emphase1],
+                                                             etats[1][0], etats[1][1], x)
+                                     : x;
+                if (banc.actifEmphase2)
+                    saturateur::pasBiquad(banc.filtres[BS::Emphase2], etats[2][0], etats[2][1], e);
             }
-            return a;
+            return std::vector<double>(&etats[0][0], &etats[0][0] + 6);
         };
-        const std::vector<float> obtenu = rendu(m, true), attendu = rendu(reference, false);
-        for (const auto& etape : etapes)
-        {
-            const size_t demande = (static_cast<size_t>(etape.temps * fs) + BLOC - 1) / BLOC;
-            size_t debut = demande;
-            while (debut < styles.size() && styles[debut] != etape.style)
-                ++debut;
-            EXPECT_LE(static_cast<double>((debut - demande) * BLOC), 0.020 * fs)
-                << fs << ' ' << etape.temps;
-        }
-        const size_t premierRejeuTronque = static_cast<size_t>(0.7 * fs);
-        double ecart = 0.0, energie = 0.0;
-        for (size_t i = 0; i < n; ++i)
-        {
-            if (i < premierRejeuTronque)
-            {
-                ASSERT_TRUE(memeBits(obtenu[i], attendu[i]))
-                    << fs << " " << i << " " << obtenu[i] << " " << attendu[i];
-            }
-            const double e = static_cast<double>(obtenu[i]) - attendu[i];
-            ecart += e * e;
-            energie += static_cast<double>(attendu[i]) * attendu[i];
-        }
-        EXPECT_LT(10.0 * std::log10(ecart / energie + 1e-300), -120.0) << fs << ' ' << canaux;
-        EXPECT_EQ(m.styleCourant, 1);
-    }
-}
-
-// The warming is spread over the samples that follow a change: no call replays more than a
-// fixed number of samples per sample it processes, however the blocks are cut, and the output
-// is the same for every cut. Changes to idle pairs, a new target while one warms, a change
-// back to the playing pair while one warms, and a change asked for during a crossfade.
-TEST(Moteur, RechauffeBorneeParEchantillon)
-{
-    for (double fs : {48000.0, 192000.0})
-    {
-        const size_t n = static_cast<size_t>(1.2 * fs);
-        const std::vector<float> g = bruit(n, 0.5, 61), d = bruit(n, 0.5, 62);
-        const struct
-        {
-            double temps;
-            int style;
-        } etapes[] = {{0.0, 0},  {0.30, 2}, {0.305, 4}, {0.45, 1},  {0.452, 3},
-                      {0.60, 5}, {0.62, 0}, {0.80, 2},  {0.803, 0}, {0.90, 4}};
-        std::vector<size_t> bords;
-        for (const auto& etape : etapes)
-            bords.push_back(static_cast<size_t>(etape.temps * fs));
-        bords.push_back(n);
-        std::vector<float> attendu;
-        std::int64_t rejouesAttendus = 0;
-        for (size_t bloc : {32, 1, 7, 256, 1000})
+        // Calls cut at `coupes`, the new style asked for from `demande` on.
+        auto rendre = [&](size_t demande, std::vector<size_t> coupes)
         {
             Moteur m;
             m.preparer(fs, 2, 0, 0);
-            std::vector<float> a = g, b = d;
-            // Blocks are cut at each change too, so that every cut asks at the same sample.
-            for (size_t e = 0; e + 1 < bords.size(); ++e)
-                for (size_t debut = bords[e]; debut < bords[e + 1];)
-                {
-                    const int longueur = static_cast<int>(std::min(bloc, bords[e + 1] - debut));
-                    Reglages r = reglages(etapes[e].style, 60.0f, 20.0f);
-                    float* p[2] = {a.data() + debut, b.data() + debut};
-                    const std::int64_t avant = m.echantillonsRejoues;
-                    m.traiter(p, 2, longueur, r, nullptr);
-                    ASSERT_LE(m.echantillonsRejoues - avant,
-                              std::int64_t{Moteur::REJEU_PAR_ECHANTILLON} * longueur)
-                        << fs << ' ' << bloc << ' ' << debut;
-                    debut += static_cast<size_t>(longueur);
-                }
-            EXPECT_EQ(m.styleCourant, 4);
-            if (bloc == 32)
+            std::vector<float> a = entrees[0], b = entrees[1];
+            coupes.push_back(n);
+            for (size_t debut = 0, k = 0; debut < n; debut = coupes[k++])
             {
-                attendu = a;
-                rejouesAttendus = m.echantillonsRejoues;
-                EXPECT_GT(rejouesAttendus, 3 * m.longueurRejeu[0]);
-                continue;
+                if (debut == BORD)
+                {
+                    EXPECT_EQ(m.styleCourant, 0);
+                    EXPECT_EQ(m.fondu, 1.0);
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        const int filtres[3] = {BS::Pre, BS::Emphase1, BS::Emphase2};
+                        std::vector<double> obtenus;
+                        for (int f : filtres)
+                            for (int v = 0; v < 2; ++v)
+                                obtenus.push_back(m.paquets.etats[f][v][vers][c]);
+                        EXPECT_EQ(obtenus, etatsAttendus(m, c)) << vers << ' ' << c;
+                    }
+                }
+                if (debut == BORD + 1)
+                {
+                    // The crossfade's first step was the boundary's sample.
+                    EXPECT_EQ(m.styleCourant, vers);
+                    EXPECT_EQ(m.fondu, m.pasFondu);
+                }
+                Reglages r = reglages(debut >= demande ? vers : 0, 60.0f, 20.0f);
+                r.ton = 30.0f;
+                float* p[2] = {a.data() + debut, b.data() + debut};
+                m.traiter(p, 2, static_cast<int>(coupes[k] - debut), r, nullptr);
             }
-            EXPECT_EQ(m.echantillonsRejoues, rejouesAttendus) << fs << ' ' << bloc;
-            for (size_t i = 0; i < n; ++i)
-                ASSERT_TRUE(memeBits(a[i], attendu[i])) << fs << ' ' << bloc << ' ' << i;
+            EXPECT_EQ(m.styleCourant, vers);
+            EXPECT_EQ(m.fondu, 1.0);
+            return std::pair{a, b};
+        };
+        const auto auBord = rendre(BORD, {BORD, BORD + 1});
+        const auto enAvance = rendre(BORD - AVANCE, {BORD - AVANCE, BORD, BORD + 1});
+        for (size_t i = 0; i < n; ++i)
+        {
+            ASSERT_TRUE(memeBits(auBord.first[i], enAvance.first[i])) << vers << ' ' << i;
+            ASSERT_TRUE(memeBits(auBord.second[i], enAvance.second[i])) << vers << ' ' << i;
         }
     }
 }

@@ -93,4 +93,20 @@ std::string BundleLv2::symbole(const std::string& id) const
     return texte(sym.get());
 }
 
+std::vector<std::string> BundleLv2::nomsDesPresets() const
+{
+    Noeud preset(lilv_new_uri(monde, "http://lv2plug.in/ns/ext/presets#Preset"));
+    Noeud etiquette(lilv_new_uri(monde, LILV_NS_RDFS "label"));
+    Noeuds trouves(lilv_plugin_get_related(plugin, preset.get()));
+    std::vector<std::string> noms;
+    LILV_FOREACH(nodes, i, trouves.get())
+    {
+        const LilvNode* p = lilv_nodes_get(trouves.get(), i);
+        lilv_world_load_resource(monde, p);
+        Noeud nom(lilv_world_get(monde, p, etiquette.get(), nullptr));
+        noms.push_back(texte(nom.get()));
+    }
+    return noms;
+}
+
 } // namespace essai

@@ -37,6 +37,8 @@ public:
     std::vector<std::string> valeurs(const std::string& sujet, const char* predicat) const;
     // The symbol hosts derive for a parameter (jalv's -c SYMBOL=VALUE takes it).
     std::string symbole(const std::string& id) const;
+    // The names of the presets the bundle lists for the plug-in, as a host's menu shows them.
+    std::vector<std::string> nomsDesPresets() const;
 
 private:
     LilvWorld* monde = nullptr;

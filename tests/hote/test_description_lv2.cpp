@@ -6,22 +6,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sstream>
 
 namespace
 {
 
-const char* const LV2 = "http://lv2plug.in/ns/lv2core#";
-const std::string PORT_PROPERTY = std::string(LV2) + "portProperty";
-const char* const LOGARITHMIQUE = "http://lv2plug.in/ns/ext/port-props#logarithmic";
+const std::string LV2 = "http://lv2plug.in/ns/lv2core#";
 const char* const UNITE = "http://lv2plug.in/ns/extensions/units#unit";
 const std::string UNITES = "http://lv2plug.in/ns/extensions/units#";
+const std::string ATOMES = "http://lv2plug.in/ns/ext/atom#";
 
 struct Attendu
 {
     const char* id;
     double minimum, maximum;
     std::vector<essai::PointEchelle> points; // what a host lists, and what it then sends
-    bool logarithmique;
+    const char* type;                        // of the value a host sends (rdfs:range)
     const char* unite;
 };
 
@@ -32,22 +35,22 @@ TEST(DescriptionLv2, CeQueLesHotesLisentEstCeQueLeGreffonPrend)
     EXPECT_TRUE(lilv_plugin_verify(bundle.greffon()));
 
     // A choice's value is its index and Auto Gain's is 0 or 1: those are what the plug-in
-    // maps back to each step. Low Cut puts 100 Hz in the middle of its travel, so a linear
-    // host slider would misplace it.
+    // maps back to each step; Style's are whole numbers, which hosts learn from its type. Low
+    // Cut's lowest value is the window's Off, not a frequency.
     const Attendu attendus[] = {
         {"style",
          0,
          5,
          {{"Warm", 0}, {"Tube", 1}, {"Tape", 2}, {"Crunch", 3}, {"Fuzz", 4}, {"Bit", 5}},
-         false,
+         "Int",
          ""},
-        {"drive", 0, 100, {}, false, "pc"},
-        {"ton", -100, 100, {}, false, ""},
-        {"caractere", -100, 100, {}, false, ""},
-        {"coupeBas", 10, 1000, {}, true, "hz"},
-        {"mix", 0, 100, {}, false, "pc"},
-        {"sortie", -18, 18, {}, false, "db"},
-        {"autoGain", 0, 1, {{"Off", 0}, {"On", 1}}, false, ""},
+        {"drive", 0, 100, {}, "Float", "pc"},
+        {"ton", -100, 100, {}, "Float", ""},
+        {"caractere", -100, 100, {}, "Float", ""},
+        {"coupeBas", 10, 1000, {{"Off", 10}}, "Float", "hz"},
+        {"mix", 0, 100, {}, "Float", "pc"},
+        {"sortie", -18, 18, {}, "Float", "db"},
+        {"autoGain", 0, 1, {{"Off", 0}, {"On", 1}}, "Float", ""},
     };
     for (const auto& a : attendus)
     {
@@ -62,9 +65,10 @@ TEST(DescriptionLv2, CeQueLesHotesLisentEstCeQueLeGreffonPrend)
             EXPECT_EQ(points[i].texte, a.points[i].texte);
             EXPECT_EQ(points[i].valeur, a.points[i].valeur) << points[i].texte;
         }
-        const auto proprietes = bundle.valeurs(uri, PORT_PROPERTY.c_str());
-        EXPECT_EQ(std::count(proprietes.begin(), proprietes.end(), LOGARITHMIQUE),
-                  a.logarithmique ? 1 : 0);
+        EXPECT_EQ(bundle.valeurs(uri, "http://www.w3.org/2000/01/rdf-schema#range"),
+                  std::vector<std::string>{ATOMES + a.type});
+        // Hosts name it by its symbol (jalv's -c SYMBOL=VALUE): the identifier, as everywhere.
+        EXPECT_EQ(bundle.symbole(a.id), a.id);
         const auto unites = bundle.valeurs(uri, UNITE);
         if (*a.unite == '\0')
             EXPECT_TRUE(unites.empty());
@@ -88,6 +92,65 @@ TEST(DescriptionLv2, LeMainteneurNeRenvoiePasAuDossierDuBundle)
     for (auto* lien : {lilv_plugin_get_author_email(bundle.greffon()),
                        lilv_plugin_get_author_homepage(bundle.greffon())})
         EXPECT_EQ(texte(lien).rfind("file:", 0), std::string::npos);
+}
+
+// A host's preset menu shows no entry without a name (the generator wrote one per program, and
+// the only program has none).
+TEST(DescriptionLv2, PasDePresetSansNom)
+{
+    const essai::BundleLv2 bundle(VELMORA_LV2);
+    ASSERT_NE(bundle.greffon(), nullptr);
+    for (const auto& nom : bundle.nomsDesPresets())
+        EXPECT_FALSE(nom.empty());
+}
+
+// LV2's own validator (lv2_validate, from lv2-dev, with sord_validate) checks every statement
+// against the vocabularies. What it may still report is the framework generator's
+// lv2:portProperty on two parameters: the vocabulary allows it on ports only, but the
+// framework's own LV2 host reads it on parameters to show Style's names and Auto Gain as a
+// switch, so the descriptions keep it.
+TEST(DescriptionLv2, Lv2ValidateNeSignaleQueLeGenerateur)
+{
+    if (std::system("command -v lv2_validate >/dev/null && command -v sord_validate >/dev/null") !=
+        0)
+        GTEST_SKIP() << "lv2_validate or sord_validate not installed";
+    const std::string bundle = VELMORA_LV2;
+    const auto commande = "lv2_validate '" + bundle + "/manifest.ttl' '" + bundle + "/dsp.ttl' '" +
+                          bundle + "/ui.ttl' 2>&1";
+    std::string sortie;
+    if (FILE* f = popen(commande.c_str(), "r"))
+    {
+        char tampon[4096];
+        for (size_t n; (n = fread(tampon, 1, sizeof tampon, f)) > 0;)
+            sortie.append(tampon, n);
+        pclose(f);
+    }
+    ASSERT_NE(sortie.find("Found "), std::string::npos) << sortie;
+
+    // Each error: its message, then the statement's subject, predicate and object.
+    std::multiset<std::string> erreurs;
+    std::istringstream lignes(sortie);
+    for (std::string ligne; std::getline(lignes, ligne);)
+    {
+        if (ligne.rfind("error: ", 0) != 0)
+            continue;
+        std::string erreur = ligne.substr(7), mot;
+        for (int termes = 0; termes < 3 && std::getline(lignes, ligne);)
+            if (std::istringstream(ligne) >> mot)
+            {
+                erreur += " | " + mot;
+                ++termes;
+            }
+        erreurs.insert(erreur);
+    }
+    const std::string domaine = "Subject not in domain <http://lv2plug.in/ns/lv2core#Port> | ";
+    const std::string propriete = " | http://lv2plug.in/ns/lv2core#portProperty | ";
+    const std::multiset<std::string> attendues = {
+        domaine + essai::URI_VELMORA + ":style" + propriete + LV2 + "enumeration",
+        domaine + essai::URI_VELMORA + ":autoGain" + propriete + LV2 + "enumeration",
+        domaine + essai::URI_VELMORA + ":autoGain" + propriete + LV2 + "toggled",
+    };
+    EXPECT_EQ(erreurs, attendues) << sortie;
 }
 
 } // namespace

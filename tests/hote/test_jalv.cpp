@@ -32,7 +32,8 @@ namespace fs = std::filesystem;
 
 constexpr int FREQUENCE = 48000;
 constexpr int PERIODE = 512;
-const char* const SERVEUR = "velmora-essai";
+// A JACK server of this process's own: two test runs on one machine must not share one.
+const std::string SERVEUR = "velmora-essai-" + std::to_string(getpid());
 
 // A child process stopped by its PID whatever happens to the test.
 struct Processus
@@ -203,7 +204,7 @@ struct Seance
     Lecteur lecteur;
     Enregistreur enregistreur;
     int latence = 0;
-    std::atomic<int> xruns{0};
+    std::atomic<bool> rouesLibres{false}; // JACK runs in freewheel mode
 };
 
 void jouer(Seance& seance, const fs::path& lv2, const std::string& ecran,
@@ -214,7 +215,7 @@ void jouer(Seance& seance, const fs::path& lv2, const std::string& ecran,
     const size_t n = signal[0].size();
     setenv("LV2_PATH", lv2.c_str(), 1);
     setenv("DISPLAY", ecran.c_str(), 1);
-    setenv("JACK_DEFAULT_SERVER", SERVEUR, 1);
+    setenv("JACK_DEFAULT_SERVER", SERVEUR.c_str(), 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
 
@@ -256,14 +257,9 @@ void jouer(Seance& seance, const fs::path& lv2, const std::string& ecran,
         enregistreur.entrees[c] = jack_port_register(enregistreur.client, nom.c_str(),
                                                      JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     }
-    jack_set_xrun_callback(
-        sonde,
-        [](void* x)
-        {
-            ++*static_cast<std::atomic<int>*>(x);
-            return 0;
-        },
-        &seance.xruns);
+    jack_set_freewheel_callback(
+        sonde, [](int debut, void* x) { *static_cast<std::atomic<bool>*>(x) = debut != 0; },
+        &seance.rouesLibres);
     jack_activate(sonde);
     jack_set_process_callback(lecteur.client, Lecteur::traiter, &lecteur);
     jack_set_process_callback(enregistreur.client, Enregistreur::traiter, &enregistreur);
@@ -295,18 +291,27 @@ void jouer(Seance& seance, const fs::path& lv2, const std::string& ecran,
     EXPECT_EQ(plage.min, plage.max);
     seance.latence = static_cast<int>(plage.max);
 
-    seance.xruns = 0; // those of the start-up do not matter
+    // The pass runs in JACK's freewheel mode, as a host exports: cycles follow one another as
+    // soon as each is done instead of keeping time with the wall clock, so a loaded machine
+    // slows the pass down but cannot make a cycle late (an xrun) and break the recording. The
+    // plug-in gets the same blocks in the same order from the same jalv; a broken pass would
+    // show in the comparison below, which is sample for sample.
+    ASSERT_EQ(jack_set_freewheel(sonde, 1), 0);
+    ASSERT_TRUE(attendre([&] { return seance.rouesLibres.load(); }, 5000));
+    // The recorder runs after the player in each cycle, so it starts recording no later than
+    // the cycle in which the player sees `go`, one before the signal.
     enregistreur.actif = true;
-    usleep(50000);
     lecteur.go = true;
     const auto fin = n + static_cast<size_t>(seance.latence + 4 * PERIODE);
-    ASSERT_TRUE(attendre(
+    const bool fini = attendre(
         [&]
         {
             return lecteur.parti && enregistreur.longueur > 0 &&
                    enregistreur.longueur >= fin + (lecteur.debut - enregistreur.debut);
         },
-        20000));
+        60000);
+    jack_set_freewheel(sonde, 0);
+    ASSERT_TRUE(fini);
     jack_client_close(lecteur.client);
     jack_client_close(enregistreur.client);
     jack_client_close(sonde);
@@ -378,23 +383,11 @@ TEST(HoteReel, JalvChoisitChaqueStyleParSaValeurListee)
         else if (!warm[0].empty())
             EXPECT_GT(ecartMax(reference[0], warm[0], n), 1e-2) << "renders like Warm";
 
-        // The dummy backend keeps time with the wall clock: on a loaded machine a cycle can be
-        // missed (an xrun), and the recording then is not one continuous pass. Such a session
-        // is played again, up to three times.
-        std::unique_ptr<Seance> seance;
-        for (int essai = 0; essai < 3; ++essai)
-        {
-            seance = std::make_unique<Seance>();
-            jouer(*seance, lv2, ecran, signal,
-                  {symbole + "=" + std::to_string(style.valeur), caractere});
-            if (HasFatalFailure())
-                return;
-            if (seance->xruns == 0)
-                break;
-            std::cout << style.texte << ": jalv session " << essai + 1 << ", " << seance->xruns
-                      << " xruns, playing again\n";
-        }
-        ASSERT_EQ(seance->xruns, 0);
+        auto seance = std::make_unique<Seance>();
+        jouer(*seance, lv2, ecran, signal,
+              {symbole + "=" + std::to_string(style.valeur), caractere});
+        if (HasFatalFailure())
+            return;
 
         // The recording is the render sample for sample once delayed by the reported latency,
         // and no other shift of it matches.

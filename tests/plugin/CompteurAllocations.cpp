@@ -69,14 +69,6 @@ std::size_t CompteurAllocations::octets() const
 {
     return octetsDemandes;
 }
-bool CompteurAllocations::voitMalloc()
-{
-#ifndef VELMORA_SOUS_SANITISEUR
-    return true;
-#else
-    return false;
-#endif
-}
 } // namespace essai
 
 // Replaced global allocation functions: they count, then defer to malloc/free.

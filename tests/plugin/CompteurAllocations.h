@@ -15,8 +15,6 @@ public:
     std::size_t nombre() const;
     // Bytes asked for by those allocations.
     std::size_t octets() const;
-    // Whether malloc and friends are counted (not when a sanitiser owns them).
-    static bool voitMalloc();
 };
 
 } // namespace essai

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -186,6 +189,109 @@ TEST(CheminAudio, ReprepararRepartDuSilence)
     const auto z = traiter(p, zeros, 512);
     EXPECT_EQ(z.getMagnitude(0, 4000), 0.0f);
     EXPECT_EQ(p.getLatencySamples(), 102);
+}
+
+// Any finite input, up to the largest float, gives finite output in every style with Auto Gain
+// on or off, and leaves no state behind: once the engine's smoothing has forgotten a spike (or
+// a burst of full-range square), the output is that of the same input without it, within
+// 1e-6. Three seconds: Tube's bias follows the level through an 80 ms release, which takes
+// about 1.5 s to forget a 1000x spike and 2.5 s one at the clamp. With Auto Gain off, sample for
+// sample; with it on, once the correction each applies is taken out (the spike's energy stays in
+// the loudness follower as long as its 0.8 s smoothing takes to forget it, tens of seconds for
+// a loud one). The input is clamped where it enters: every spike beyond the bound gives the
+// same output as the largest.
+TEST(CheminAudio, PointesFiniesEtOubliees)
+{
+    constexpr double FS = 48000.0;
+    constexpr int BLOC = 256, DEBUT = 4800, SALVE = 480;
+    constexpr int APRES = DEBUT + SALVE + 3 * 48000, N = APRES + 10 * BLOC;
+    constexpr int COURT = DEBUT + 2400; // enough to compare the spikes beyond the bound
+    const float grand = std::numeric_limits<float>::max();
+    const auto base = bruitRose(2, N, 31);
+    struct Rendu
+    {
+        juce::AudioBuffer<float> audio;
+        std::vector<float> gainsDb; // Auto Gain's correction after each block
+    };
+    // A spike of `pointe` on both channels at DEBUT, or with pointe 0 a square of +-FLT_MAX
+    // from DEBUT for SALVE samples; no change to the input with pointe -1.
+    auto rendre = [&](int style, bool autoGain, float pointe, int longueur)
+    {
+        auto entree = base;
+        for (int c = 0; c < 2; ++c)
+            if (pointe == 0.0f)
+                for (int i = DEBUT; i < DEBUT + SALVE; ++i)
+                    entree.setSample(c, i, (i / 24) % 2 ? grand : -grand);
+            else if (pointe > 0.0f)
+                entree.setSample(c, DEBUT, pointe);
+        VelmoraProcessor p(VelmoraProcessor::Lien::Aucun);
+        regler(p, "style", static_cast<float>(style));
+        regler(p, "drive", 100.0f);
+        regler(p, "caractere", 50.0f);
+        regler(p, "ton", 50.0f);
+        regler(p, "coupeBas", 100.0f);
+        regler(p, "autoGain", autoGain ? 1.0f : 0.0f);
+        p.prepareToPlay(FS, BLOC);
+        Rendu r{juce::AudioBuffer<float>(2, longueur), {}};
+        r.audio.copyFrom(0, 0, entree, 0, 0, longueur);
+        r.audio.copyFrom(1, 0, entree, 1, 0, longueur);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < longueur; i += BLOC)
+        {
+            juce::AudioBuffer<float> vue(r.audio.getArrayOfWritePointers(), 2, i,
+                                         std::min(BLOC, longueur - i));
+            p.processBlock(vue, midi);
+            r.gainsDb.push_back(p.gainAuto.load());
+        }
+        int nonFinis = 0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < longueur; ++i)
+                nonFinis += std::isfinite(r.audio.getSample(c, i)) ? 0 : 1;
+        EXPECT_EQ(nonFinis, 0);
+        return r;
+    };
+    for (int style = 0; style < 6; ++style)
+        for (bool autoGain : {false, true})
+        {
+            const Rendu sans = rendre(style, autoGain, -1.0f, N);
+            for (float pointe : {3e38f, 1e3f, 0.0f})
+            {
+                SCOPED_TRACE(juce::String(style) + (autoGain ? " auto gain, " : " ") +
+                             (pointe == 0.0f ? juce::String("square") : juce::String(pointe)));
+                const Rendu avec = rendre(style, autoGain, pointe, N);
+                // Output over Auto Gain's correction, at the last sample of each block.
+                for (size_t b = APRES / BLOC; b < avec.gainsDb.size(); ++b)
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        const int i = std::min(static_cast<int>(b + 1) * BLOC, N) - 1;
+                        const double y = avec.audio.getSample(c, i) *
+                                         std::pow(10.0, -avec.gainsDb[b] / 20.0),
+                                     attendu = sans.audio.getSample(c, i) *
+                                               std::pow(10.0, -sans.gainsDb[b] / 20.0);
+                        ASSERT_NEAR(y, attendu, 1e-6) << c << ' ' << i;
+                    }
+                if (!autoGain)
+                    for (int c = 0; c < 2; ++c)
+                        for (int i = APRES; i < N; ++i)
+                        {
+                            ASSERT_NEAR(avec.audio.getSample(c, i), sans.audio.getSample(c, i),
+                                        1e-6)
+                                << c << ' ' << i;
+                        }
+                if (pointe == 3e38f)
+                {
+                    const Rendu plusGrande = rendre(style, autoGain, grand, COURT);
+                    for (float autre : {1e30f, 1e19f, 1e10f})
+                        EXPECT_TRUE(essai::identiques(rendre(style, autoGain, autre, COURT).audio,
+                                                      plusGrande.audio))
+                            << autre;
+                    juce::AudioBuffer<float> debut(2, COURT);
+                    for (int c = 0; c < 2; ++c)
+                        debut.copyFrom(c, 0, avec.audio, c, 0, COURT);
+                    EXPECT_TRUE(essai::identiques(debut, plusGrande.audio));
+                }
+            }
+        }
 }
 
 } // namespace

@@ -29,28 +29,40 @@ juce::AudioBuffer<float> passage(int canaux, int longueur, double frequence)
     return b;
 }
 
+// Mix 0 gives back IN's own samples, lined up, in the 24-bit OUT: from 24, 16 and 8-bit files
+// (the smaller depths' samples shifted up, exactly), loud ones included: more than a quarter of
+// the samples at or above half scale, and full scale, positive and negative.
 TEST(Cli, MixZeroRendLEntreeExactementAlignee)
 {
     essai::Dossier d;
-    for (int canaux : {1, 2})
-        for (double frequence : {44100.0, 96000.0})
-        {
-            const auto entree = passage(canaux, 20000, frequence);
-            essai::ecrireWav(d / "in.wav", entree, frequence, 24);
-            for (const char* bloc : {"7", "512", "4096"})
+    for (int bits : {24, 16, 8})
+        for (int canaux : {1, 2})
+            for (double frequence : {44100.0, 96000.0})
             {
-                SCOPED_TRACE(juce::String(canaux) + " ch " + juce::String(frequence) +
-                             " Hz block " + bloc);
-                const auto r =
-                    executer({"render", (d / "in.wav").getFullPathName(),
-                              (d / "out.wav").getFullPathName(), "--mix", "0", "--block", bloc});
-                ASSERT_EQ(r.code, 0) << r.sortie;
-                double f = 0;
-                const auto sortie = essai::lireAudio(d / "out.wav", &f);
-                EXPECT_EQ(f, frequence);
-                EXPECT_TRUE(essai::identiques(entree, sortie));
+                auto plein = passage(canaux, 20000, frequence);
+                plein.applyGain(2.2f);
+                for (int c = 0; c < canaux; ++c)
+                    for (int i = 0; i < 4; ++i)
+                        plein.setSample(c, 100 + i, i % 2 ? -1.0f : 1.0f);
+                essai::ecrireWav(d / "in.wav", plein, frequence, bits);
+                const auto entree = essai::lireAudio(d / "in.wav");
+                for (const char* bloc : {"7", "512", "4096"})
+                {
+                    if (bits != 24 && bloc[0] != '5')
+                        continue; // the cuts are the 24-bit rows' business
+                    SCOPED_TRACE(juce::String(bits) + " bits " + juce::String(canaux) + " ch " +
+                                 juce::String(frequence) + " Hz block " + bloc);
+                    const auto r = executer({"render", (d / "in.wav").getFullPathName(),
+                                             (d / "out.wav").getFullPathName(), "--mix", "0",
+                                             "--block", bloc});
+                    ASSERT_EQ(r.code, 0) << r.sortie;
+                    double f = 0;
+                    const auto sortie = essai::lireAudio(d / "out.wav", &f);
+                    EXPECT_EQ(f, frequence);
+                    EXPECT_TRUE(essai::identiques(entree, sortie));
+                    EXPECT_EQ(entree.getMagnitude(0, entree.getNumSamples()), 1.0f);
+                }
             }
-        }
 }
 
 TEST(Cli, OptionsEtEtat)

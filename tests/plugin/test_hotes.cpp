@@ -227,27 +227,30 @@ TEST(Hotes, Lv2)
     verifier(*instance, false);
 }
 
-// Only the framework's own wrappers may allocate there, each in the one place named below;
-// should the framework stop doing it, these expect zero.
+// Nothing allocates there, the wrappers included: each allocated in one line, which the build
+// corrects in a copy of the framework's file (cmake/EnveloppesCorrigees.cmake). The VST3 one
+// copied the input bus's channel map on every call; the LV2 one reallocated its buffer whenever
+// a block was longer than the one before, which the varying sizes here reach.
 TEST(Hotes, FilAudioDesFormats)
 {
+    auto verifierPassage = [](juce::AudioPluginFormat& format, const juce::String& identifiant)
     {
-        juce::VST3PluginFormat format;
-        auto instance = charger(format, VELMORA_VST3);
-        auto temoin = charger(format, VELMORA_VST3);
+        auto instance = charger(format, identifiant);
+        auto temoin = charger(format, identifiant);
         ASSERT_TRUE(instance != nullptr && temoin != nullptr);
         const auto p = traverser(*instance, *temoin);
         EXPECT_TRUE(p.styleEntendu);
-        // The VST3 wrapper copies the input bus's channel map, a std::vector<int> of one entry
-        // per channel, on every process call (juce_VST3Common.h,
-        // ClientBufferMapperData::setUpInputChannels: "const auto mapping = map[busIndex];").
         for (const auto& a : p.appels)
-        {
-            EXPECT_EQ(a.allocations, 1u) << a.taille << " samples";
-            EXPECT_EQ(a.octets, 2 * sizeof(int)) << a.taille << " samples";
-        }
+            EXPECT_EQ(a.allocations, 0u)
+                << a.octets << " bytes, " << a.taille << " samples after " << a.precedente;
+    };
+    {
+        SCOPED_TRACE("VST3");
+        juce::VST3PluginFormat format;
+        verifierPassage(format, VELMORA_VST3);
     }
     {
+        SCOPED_TRACE("LV2");
         auto format = []
         {
             MaisonVide maison;
@@ -256,19 +259,7 @@ TEST(Hotes, FilAudioDesFormats)
         format->searchPathsForPlugins(
             juce::FileSearchPath(juce::File(VELMORA_LV2).getParentDirectory().getFullPathName()),
             false, false);
-        auto instance = charger(*format, "https://tolvren.com/plugins/velmora");
-        auto temoin = charger(*format, "https://tolvren.com/plugins/velmora");
-        ASSERT_TRUE(instance != nullptr && temoin != nullptr);
-        const auto p = traverser(*instance, *temoin);
-        EXPECT_TRUE(p.styleEntendu);
-        // The LV2 wrapper resizes its own buffer to each block keeping its content, which
-        // reallocates (with malloc) whenever a block is longer than the one before
-        // (juce_LV2_Client.cpp, LV2PluginInstance::run: "audio.setSize (..., true, false,
-        // true)"; AudioBuffer::setSize only avoids reallocating below the current size).
-        const bool vue = essai::CompteurAllocations::voitMalloc();
-        for (const auto& a : p.appels)
-            EXPECT_EQ(a.allocations, vue && a.taille > a.precedente ? 1u : 0u)
-                << a.taille << " samples after " << a.precedente;
+        verifierPassage(*format, "https://tolvren.com/plugins/velmora");
     }
 }
 

@@ -126,4 +126,46 @@ TEST(Parametres, ValeursAccrocheesAuPas)
     EXPECT_EQ(gain->getValueForText("yes"), 1.0f);
 }
 
+// A host hands the discrete parameters any value between two steps. What each reports back must
+// be the step it acts on, the value a saved state brings back: a host restoring a state after
+// moving the parameter within the same step otherwise sees a value that differs from the one it
+// read before (validators check exactly that). The steps: Style's index nearest to p x 5, Auto
+// Gain on from 0.5.
+TEST(Parametres, LesPasDiscretsSontCeQuUnEtatRestitue)
+{
+    struct Cas
+    {
+        const char* id;
+        float donne, autreDuMemePas, pas;
+    };
+    const Cas cas[] = {
+        {"autoGain", 0.516108f, 0.73713f, 1.0f},
+        {"autoGain", 0.49f, 0.01f, 0.0f},
+        {"autoGain", 0.5f, 1.0f, 1.0f},
+        {"autoGain", 0.0f, 0.3f, 0.0f},
+        {"style", 0.37f, 0.33f, 0.4f},
+        {"style", 0.51f, 0.69f, 0.6f},
+        {"style", 0.09f, 0.0f, 0.0f},
+        {"style", 0.95f, 1.0f, 1.0f},
+    };
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.donne));
+        VelmoraProcessor p;
+        auto* q = p.parametres.getParameter(c.id);
+        q->setValueNotifyingHost(c.donne); // as a host's process call does
+        EXPECT_EQ(q->getValue(), c.pas);
+        juce::MemoryBlock etat;
+        p.getStateInformation(etat);
+
+        q->setValueNotifyingHost(c.autreDuMemePas);
+        p.setStateInformation(etat.getData(), static_cast<int>(etat.getSize()));
+        EXPECT_EQ(q->getValue(), c.pas);
+
+        VelmoraProcessor autre;
+        autre.setStateInformation(etat.getData(), static_cast<int>(etat.getSize()));
+        EXPECT_EQ(autre.parametres.getParameter(c.id)->getValue(), c.pas);
+    }
+}
+
 } // namespace

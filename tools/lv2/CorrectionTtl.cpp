@@ -92,6 +92,35 @@ void retirerLiensVides(string& ttl)
             ttl.erase(i, ligne.size());
 }
 
+// Replaces `avant` by `apres` in the block, unless the block already says `apres`.
+void remplacer(string& ttl, Bloc& bloc, const string& avant, const string& apres, const string& id)
+{
+    if (ttl.find(apres, bloc.debut) < bloc.fin)
+        return;
+    const auto i = ttl.find(avant, bloc.debut);
+    if (i >= bloc.fin)
+        echec("no '" + avant + "' in '" + id + "'");
+    ttl.replace(i, avant.size(), apres);
+    bloc.fin = bloc.fin + apres.size() - avant.size();
+}
+
+string pointEchelle(const PointNomme& p)
+{
+    return "lv2:scalePoint [\n\t\trdfs:label \"" + p.texte + "\" ;\n\t\trdf:value " +
+           nombre(p.valeur) + " ;\n\t]";
+}
+
+// Takes `ligne` out of the list that follows `tete` (up to its " ;"), if it is there.
+void retirerDeListe(string& ttl, const string& tete, const string& ligne)
+{
+    const auto debut = ttl.find(tete);
+    if (debut == string::npos)
+        echec("no '" + tete + "'");
+    const auto fin = ttl.find(";\n", debut);
+    if (const auto i = ttl.find(ligne, debut); i < fin)
+        ttl.erase(i, ligne.size());
+}
+
 } // namespace
 
 string corrigerDsp(string ttl, const std::vector<FaitsParametre>& faits)
@@ -101,12 +130,56 @@ string corrigerDsp(string ttl, const std::vector<FaitsParametre>& faits)
         auto bloc = trouverBloc(ttl, p.id);
         if (!p.valeursPas.empty())
             corrigerPas(ttl, bloc, p);
-        if (p.logarithmique)
-            ajouter(ttl, bloc, "lv2:portProperty pprop:logarithmic");
+        if (p.entier)
+            remplacer(ttl, bloc, "rdfs:range atom:Float ;", "rdfs:range atom:Int ;", p.id);
+        ajouter(ttl, bloc, "lv2:symbol \"" + p.id + "\"");
+        for (const auto& point : p.pointsNommes)
+            ajouter(ttl, bloc, pointEchelle(point));
         if (!p.unite.empty())
             ajouter(ttl, bloc, "units:unit " + p.unite);
     }
     retirerLiensVides(ttl);
+
+    const string plugin = "\ta lv2:Plugin ;\n", projet = "\ta lv2:Plugin , doap:Project ;\n";
+    if (ttl.find(projet) == string::npos)
+    {
+        const auto i = ttl.find(plugin);
+        if (i == string::npos)
+            echec("no plug-in description");
+        ttl.replace(i, plugin.size(), projet);
+    }
+    return ttl;
+}
+
+string corrigerUi(string ttl)
+{
+    retirerDeListe(ttl, "\tlv2:extensionData\n", "\t\tui:noUserResize ,\n");
+    retirerDeListe(ttl, "\tlv2:optionalFeature\n", "\t\topts:interface ,\n");
+    return ttl;
+}
+
+string corrigerManifeste(string ttl)
+{
+    const string preset = "\ta pset:Preset ;\n";
+    for (auto i = ttl.find(preset); i != string::npos; i = ttl.find(preset, i))
+    {
+        // The block runs from its subject's line to its closing " ." and the blank line after.
+        const auto ligne = ttl.rfind("\n<", i);
+        const auto debut = ligne == string::npos ? 0 : ligne + 1;
+        auto fin = ttl.find(" .\n", i);
+        if (fin == string::npos)
+            echec("unterminated preset");
+        fin += 3;
+        if (fin < ttl.size() && ttl[fin] == '\n')
+            ++fin;
+        if (ttl.substr(debut, fin - debut).find("\trdfs:label \"\" ;\n") != string::npos)
+        {
+            ttl.erase(debut, fin - debut);
+            i = debut;
+        }
+        else
+            i = fin;
+    }
     return ttl;
 }
 

@@ -1,6 +1,7 @@
-// Build step run right after the framework has written the LV2 bundle's description:
-// rewrites BUNDLE/dsp.ttl with what the plug-in's own parameter layout says (see CorrectionTtl.h).
-// Usage: velmora_description_lv2 BUNDLE/dsp.ttl
+// Build step run right after the framework has written the LV2 bundle's description: rewrites
+// BUNDLE's dsp.ttl with what the plug-in's own parameter layout says, and its ui.ttl and
+// manifest.ttl where the generator wrote what LV2 does not mean (see CorrectionTtl.h).
+// Usage: velmora_description_lv2 BUNDLE
 #include "CorrectionTtl.h"
 #include "processor/Parametres.h"
 
@@ -49,11 +50,37 @@ std::vector<FaitsParametre> faitsDesParametres()
                 f.valeursPas.push_back(p.convertFrom0to1(normalise));
                 f.textesPas.push_back(p.getText(normalise, 1024).toStdString());
             }
-        f.logarithmique = p.getNormalisableRange().skew != 1.0f;
+        f.entier = p.isDiscrete() && !p.isBoolean() && !f.valeursPas.empty();
+        // An end of a continuous range whose text is a word, not a number ("Off").
+        if (!p.isDiscrete())
+            for (const float bout : {0.0f, 1.0f})
+                if (const auto texte = p.getText(bout, 1024); !texte.containsAnyOf("0123456789"))
+                    f.pointsNommes.push_back({texte.toStdString(), p.convertFrom0to1(bout)});
         f.unite = uniteLv2(p.getLabel());
         faits.push_back(std::move(f));
     }
     return faits;
+}
+
+// Rewrites the file through `corriger`: written beside it and renamed, so an interrupted build
+// never leaves half a file.
+template <typename F> void reecrire(const std::filesystem::path& chemin, F corriger)
+{
+    std::ifstream entree(chemin, std::ios::binary);
+    std::stringstream lu;
+    lu << entree.rdbuf();
+    if (!entree)
+        throw std::runtime_error("cannot read " + chemin.string());
+    const auto texte = corriger(lu.str());
+    auto provisoire = chemin;
+    provisoire += ".tmp";
+    {
+        std::ofstream sortie(provisoire, std::ios::binary | std::ios::trunc);
+        sortie << texte;
+        if (!sortie.flush())
+            throw std::runtime_error("cannot write " + provisoire.string());
+    }
+    std::filesystem::rename(provisoire, chemin);
 }
 
 } // namespace
@@ -62,35 +89,23 @@ int main(int argc, char** argv)
 {
     if (argc != 2)
     {
-        std::cerr << "usage: velmora_description_lv2 BUNDLE/dsp.ttl\n";
+        std::cerr << "usage: velmora_description_lv2 BUNDLE\n";
         return 2;
     }
-    const std::filesystem::path chemin = argv[1];
+    const std::filesystem::path bundle = argv[1];
     // The parameter tree starts a timer, which needs the framework's message manager.
     juce::ScopedJuceInitialiser_GUI cadre;
     try
     {
-        std::ifstream entree(chemin, std::ios::binary);
-        std::stringstream lu;
-        lu << entree.rdbuf();
-        if (!entree)
-            throw std::runtime_error("cannot read " + chemin.string());
-        const auto texte = velmora::lv2::corrigerDsp(lu.str(), faitsDesParametres());
-
-        // Written beside it and renamed, so an interrupted build never leaves half a file.
-        auto provisoire = chemin;
-        provisoire += ".tmp";
-        {
-            std::ofstream sortie(provisoire, std::ios::binary | std::ios::trunc);
-            sortie << texte;
-            if (!sortie.flush())
-                throw std::runtime_error("cannot write " + provisoire.string());
-        }
-        std::filesystem::rename(provisoire, chemin);
+        const auto faits = faitsDesParametres();
+        reecrire(bundle / "dsp.ttl",
+                 [&](std::string ttl) { return velmora::lv2::corrigerDsp(std::move(ttl), faits); });
+        reecrire(bundle / "ui.ttl", velmora::lv2::corrigerUi);
+        reecrire(bundle / "manifest.ttl", velmora::lv2::corrigerManifeste);
     }
     catch (const std::exception& e)
     {
-        std::cerr << "velmora_description_lv2: " << chemin.string() << ": " << e.what() << "\n";
+        std::cerr << "velmora_description_lv2: " << bundle.string() << ": " << e.what() << "\n";
         return 1;
     }
     return 0;
