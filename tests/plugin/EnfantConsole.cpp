@@ -1,6 +1,7 @@
 #include "EnfantConsole.h"
 
 #include "PairKestrova.h"
+#include "network/JsonStrict.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -187,9 +188,9 @@ std::vector<std::string> EnfantConsole::lignesNonJson() const
         copie = recues;
     }
     std::vector<std::string> r;
+    tolvren::reseau::Membres membres;
     for (const auto& l : copie)
-        if (!juce::JSON::parse(juce::String::fromUTF8(l.data(), static_cast<int>(l.size())))
-                 .isObject())
+        if (!tolvren::reseau::lireJson(l.data(), l.size(), &membres) || !membres.estObjet)
             r.push_back(l);
     return r;
 }

@@ -33,7 +33,7 @@ public:
     std::vector<juce::var> evenements(const juce::String& evenement, const juce::String& id) const;
     // When each of those arrived (high-resolution counter, ms).
     std::vector<double> instants(const juce::String& evenement, const juce::String& id) const;
-    // Whole lines that are not a JSON object.
+    // Whole lines that are not one JSON object, as the link's strict reader reads JSON.
     std::vector<std::string> lignesNonJson() const;
     std::string erreurs() const;
 

@@ -154,7 +154,9 @@ TEST(ConsoleEcran, TableauAligneEtTouches)
     ASSERT_TRUE(essai::attendreQue([&] { return tmux->affiche("Kick In"); }, 10000));
     p.push_back(instance("Bass DI", {{"caractere", -3.0f}, {"coupeBas", 120.0f}}));
     ASSERT_TRUE(essai::attendreQue([&] { return tmux->affiche("Bass DI"); }, 10000));
-    p.push_back(instance("Lead Vocal", {{"coupeBas", 1000.0f}, {"ton", 6.0f}, {"autoGain", 0.0f}}));
+    // The host's track name carries a sequence that would clear the screen.
+    p.push_back(
+        instance("Lead Vocal\x1b[2J", {{"coupeBas", 1000.0f}, {"ton", 6.0f}, {"autoGain", 0.0f}}));
 
     const juce::String moins = juce::String::fromUTF8("\xE2\x88\x92"); // U+2212
     const std::vector<Case> cases = {
@@ -178,6 +180,7 @@ TEST(ConsoleEcran, TableauAligneEtTouches)
         [&] { return tmux->affiche("1,0 kHz") && tmux->affiche("3 instances"); }, 10000))
         << tmux->ecran().joinIntoString("\n");
     verifierAlignement(tmux->ecran(), cases);
+    EXPECT_TRUE(tmux->affiche(juce::String::fromUTF8("Lead Vocal\xEF\xBF\xBD[2J")));
 
     // The second instance, ten steps of Drive up, then the next style; that style to all.
     tmux->touches({"Down", "PPage"});

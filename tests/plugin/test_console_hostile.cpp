@@ -136,6 +136,12 @@ TEST(ConsoleHostile, ChaqueClientNeCouteQueSonLien)
             l->ecrire(h.avant);
         liens.push_back(std::move(l));
     }
+    // Names that would end a JSON line or drive a terminal: still one strict JSON line each.
+    const int bizarre = essai::seConnecter(port);
+    ASSERT_GE(bizarre, 0);
+    LienKestrova nomsBizarres(bizarre, Conduite::Normale);
+    nomsBizarres.envoyer(
+        R"({"type": "bonjour", "id": "bizarre", "piste": "a\u0007b\u001b[2J\n\"c\u2028", "logiciel": "\u0000x", "parametres": []})");
     // A client that says bonjour and then never reads, with a small receive window.
     const int muet = essai::seConnecter(port, 4096);
     ASSERT_GE(muet, 0);
@@ -227,8 +233,11 @@ TEST(ConsoleHostile, ChaqueClientNeCouteQueSonLien)
             return std::count(coupee.begin(), coupee.end(), false) == 0;
         },
         10000));
-    for (const char* nom : {"petites", "regler", "membres", "imbriquee"})
+    for (const char* nom : {"petites", "regler", "membres", "imbriquee", "bizarre"})
         EXPECT_TRUE(console.evenements("left", nom).empty()) << nom;
+    ASSERT_EQ(console.evenements("joined", "bizarre").size(), 1u);
+    EXPECT_EQ(console.evenements("joined", "bizarre").front()["track"].toString(),
+              juce::String::fromUTF8("a\ab\x1b[2J\n\"c\xE2\x80\xA8"));
     EXPECT_TRUE(console.evenements("left", id).empty());
 
     // Once the crowd is gone, a new instance joins as usual.

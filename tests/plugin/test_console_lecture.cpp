@@ -2,7 +2,6 @@
 #include "Disposition.h"
 #include "Largeur.h"
 #include "LecteurLignes.h"
-#include "LigneJson.h"
 #include "Protocole.h"
 
 #include "network/JsonStrict.h"
@@ -14,8 +13,8 @@
 #include <memory>
 #include <unistd.h>
 
-// The console's own readings and writings, without a socket: what it takes from a plug-in's
-// payload, what it prints of a peer's text, the JSON it writes, the commands it reads.
+// The console's own readings, without a socket: what it takes from a plug-in's payload, the
+// widths of its table, the commands it reads.
 
 namespace
 {
@@ -99,22 +98,14 @@ TEST(ConsoleLecture, ElementsDUnTableau)
     EXPECT_EQ(tolvren::reseau::elementsDuTableau("{}", e.data(), e.size()), 0u);
 }
 
-TEST(ConsoleLecture, TexteAffichableEtLargeurs)
+TEST(ConsoleLecture, Largeurs)
 {
     std::setlocale(LC_CTYPE, "C.UTF-8");
-    // Escape sequences, C1 controls and bytes that are not UTF-8 cannot reach the terminal.
-    EXPECT_EQ(affichable("a\x1b[2Jb\xc2\x9b"
-                         "c\xff"),
-              "a\xEF\xBF\xBD[2Jb\xEF\xBF\xBD"
-              "c\xEF\xBF\xBD");
-    EXPECT_EQ(affichable("Caf\xC3\xA9 \xE2\x88\x92"
-                         "2,3"),
-              "Caf\xC3\xA9 \xE2\x88\x92"
-              "2,3");
     EXPECT_EQ(largeur("\xE2\x88\x92"
                       "2,3 dB"),
               7);
     EXPECT_EQ(largeur("\xE6\x97\xA5\xE6\x9C\xAC"), 4); // two wide characters
+    EXPECT_EQ(largeur("a\xff"), 2);                    // a byte that is not UTF-8: one
     EXPECT_EQ(ajuster("Lead Vocal", 6), "Lead \xE2\x80\xA6");
     EXPECT_EQ(ajuster("Lead", 6), "Lead");
     EXPECT_EQ(caler("5,3 %", 8, true), "   5,3 %");
@@ -134,26 +125,6 @@ TEST(ConsoleLecture, TexteAffichableEtLargeurs)
         EXPECT_EQ(reglages, 8u) << l;
         EXPECT_EQ(d.colonnes.front(), 0u) << l;
     }
-}
-
-TEST(ConsoleLecture, LignesJsonStrictes)
-{
-    // What a peer may put in a track name must still give one valid JSON line.
-    const std::string texte = std::string("a\"b\\c\x07\x00\x1f\n", 9) + "\xC3\xA9\x7f";
-    const auto ligne = LigneJson()
-                           .texte("track", texte)
-                           .nombre("n", -0.25)
-                           .nombre("inf", HUGE_VAL)
-                           .nombre("nan", std::nan(""))
-                           .json("liste", "[1, 2]")
-                           .objet();
-    tolvren::reseau::Membres membres;
-    ASSERT_TRUE(tolvren::reseau::lireJson(ligne.data(), ligne.size(), &membres)) << ligne;
-    EXPECT_EQ(texteDe(membres.chercher("track"), 64), texte);
-    EXPECT_EQ(nombreDe(membres.chercher("n")), -0.25);
-    EXPECT_EQ(membres.chercher("inf")->genre, tolvren::reseau::Genre::Nul);
-    EXPECT_EQ(membres.chercher("nan")->genre, tolvren::reseau::Genre::Nul);
-    EXPECT_EQ(ligne.find('\n'), std::string::npos);
 }
 
 TEST(ConsoleLecture, CommandesEtLignes)

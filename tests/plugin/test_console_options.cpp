@@ -85,7 +85,7 @@ TEST(ConsoleOptions, SignalFinitProprement)
     essai::Lancement l;
     l.signal = SIGTERM;
     const double debut = juce::Time::getMillisecondCounterHiRes();
-    l.quand = [&] { return juce::Time::getMillisecondCounterHiRes() - debut > 500.0; };
+    l.quand = [&](pid_t) { return juce::Time::getMillisecondCounterHiRes() - debut > 500.0; };
     const auto r = essai::lancer({"console", "--json"}, l);
     EXPECT_EQ(r.code, 128 + SIGTERM) << r.sortie;
     EXPECT_EQ(premiereLigne(r)["event"].toString(), "listening");

@@ -1,7 +1,5 @@
 #include "Colonnes.h"
 
-#include "Largeur.h"
-
 #include "editor/Formats.h"
 #include "editor/Textes.h"
 #include "engine/Styles.h"
@@ -60,7 +58,7 @@ std::string age(double secondes)
 std::string texteReglage(std::string_view id, double v, std::string_view texteRecu)
 {
     if (!std::isfinite(v))
-        return texteRecu.empty() ? INCONNUE : affichable(texteRecu);
+        return texteRecu.empty() ? INCONNUE : std::string(texteRecu);
     if (id == "style")
     {
         const double i = std::round(v);
@@ -81,7 +79,7 @@ std::string texteReglage(std::string_view id, double v, std::string_view texteRe
         return utf8(formats::sortie(v));
     else if (id == "autoGain")
         return v >= 0.5 ? "On" : "Off";
-    return texteRecu.empty() ? INCONNUE : affichable(texteRecu);
+    return texteRecu.empty() ? INCONNUE : std::string(texteRecu);
 }
 
 std::string cellule(const Instance& i, std::size_t colonne, double maintenantMs)
@@ -96,9 +94,9 @@ std::string cellule(const Instance& i, std::size_t colonne, double maintenantMs)
     switch (c.contenu)
     {
     case C::Piste:
-        return affichable(i.nom());
+        return i.nom();
     case C::Logiciel:
-        return i.logiciel.empty() ? INCONNUE : affichable(i.logiciel);
+        return i.logiciel.empty() ? INCONNUE : i.logiciel;
     case C::Entree:
         return frais ? niveau(i.entree) : INCONNUE;
     case C::Sortie:

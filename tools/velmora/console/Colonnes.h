@@ -37,10 +37,12 @@ extern const std::array<Colonne, NOMBRE_COLONNES> COLONNES;
 inline constexpr int LARGEUR_PISTE_MIN = 8;
 
 // The text of a cell for this instance at this time (console clock, ms); "·" when unknown.
+// Texts that come from the instance (its track, host, a parameter's own text) are as it sent
+// them: the views make them safe to print.
 std::string cellule(const Instance& instance, std::size_t colonne, double maintenantMs);
 
-// A parameter's value as the window writes it; the plug-in's own text (made safe to print)
-// for a parameter the window does not show or a value that is not a number.
+// A parameter's value as the window writes it; the plug-in's own text for a parameter the
+// window does not show or a value that is not a number.
 std::string texteReglage(std::string_view id, double brut, std::string_view texteRecu);
 
 // Levels stop when a plug-in hears nothing for a second; older ones are not shown.

@@ -4,15 +4,13 @@
 #include <string_view>
 
 // Text in terminal columns. Plain C++; the widths follow the C library's tables for the
-// current locale (set to a UTF-8 one by the console).
+// current locale (set to a UTF-8 one by the console). Text from a peer is made safe to print
+// (cli::afficher) before it is measured.
 namespace velmora::console
 {
 
-// The text with every control character (C0, DEL, C1) and every byte that is not UTF-8 replaced
-// by U+FFFD, so that nothing a peer sends can move the cursor or change the terminal's state.
-std::string affichable(std::string_view utf8);
-
-// Columns the text takes; a character the tables do not know counts as one.
+// Columns the text takes; a character the tables do not know, or a byte that is not UTF-8,
+// counts as one.
 int largeur(std::string_view utf8);
 
 // The text cut to at most `colonnes` columns, ending in "…" when it was cut.

@@ -1,48 +1,49 @@
 #include "VueJson.h"
 
 #include "CommandeTexte.h"
-#include "LigneJson.h"
+#include "Json.h"
+#include "SortieStandard.h"
+
+#include "network/Objet.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace velmora::console
 {
-
-std::string parametresJson(const Instance& instance)
+namespace
 {
-    std::string s = "[";
-    for (const auto& p : instance.parametres)
-    {
-        if (s.size() > 1)
-            s += ", ";
-        s += LigneJson()
-                 .texte("id", p.id)
-                 .texte("name", p.nom)
-                 .nombre("value", p.brut)
-                 .nombre("normalised", p.valeur)
-                 .texte("text", p.texte)
-                 .objet();
-    }
-    return s + "]";
+
+using tolvren::reseau::objet;
+
+juce::var texte(const std::string& s)
+{
+    return juce::String::fromUTF8(s.data(), static_cast<int>(s.size()));
 }
 
-void VueJson::ecrire(const std::string& ligne)
+// One line per event, written at once: a script reading the pipe sees each event when it
+// happens.
+void ecrire(const juce::var& evenement)
 {
-    // One write per line, flushed at once: a script reading the pipe sees each event when it
-    // happens.
-    std::fwrite(ligne.data(), 1, ligne.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    cli::ecrireSortie(cli::enJson(evenement, false) + "\n");
+}
+
+} // namespace
+
+juce::var parametresJson(const Instance& instance)
+{
+    juce::Array<juce::var> liste;
+    for (const auto& p : instance.parametres)
+        liste.add(objet({{"id", texte(p.id)},
+                         {"name", texte(p.nom)},
+                         {"value", cli::nombre(p.brut)},
+                         {"normalised", cli::nombre(p.valeur)},
+                         {"text", texte(p.texte)}}));
+    return liste;
 }
 
 void VueJson::demarrer(int port)
 {
-    ecrire(LigneJson()
-               .texte("event", "listening")
-               .texte("address", "127.0.0.1")
-               .nombre("port", port)
-               .objet());
+    ecrire(objet({{"event", "listening"}, {"address", "127.0.0.1"}, {"port", port}}));
 }
 
 void VueJson::lireEntree(double maintenantMs)
@@ -52,78 +53,61 @@ void VueJson::lireEntree(double maintenantMs)
         [](const Client& c, const CommandeTexte& commande, double v)
         {
             if (std::isnan(v))
-            {
-                ecrire(LigneJson()
-                           .texte("event", "error")
-                           .texte("id", c.instance.id)
-                           .texte("message", "not sent: the instance has no such parameter or "
-                                             "has stopped reading")
-                           .objet());
-                return;
-            }
-            ecrire(LigneJson()
-                       .texte("event", "sent")
-                       .texte("id", c.instance.id)
-                       .texte("parameter", commande.parametre)
-                       .nombre("value", v)
-                       .objet());
+                ecrire(objet({{"event", "error"},
+                              {"id", texte(c.instance.id)},
+                              {"message", "not sent: the instance has no such parameter or "
+                                          "has stopped reading"}}));
+            else
+                ecrire(objet({{"event", "sent"},
+                              {"id", texte(c.instance.id)},
+                              {"parameter", texte(commande.parametre)},
+                              {"value", v}}));
         },
-        [](const std::string& erreur)
-        { ecrire(LigneJson().texte("event", "error").texte("message", erreur).objet()); });
+        [](const std::string& erreur) {
+            ecrire(objet({{"event", "error"}, {"message", texte(erreur)}}));
+        });
 }
 
 void VueJson::rejoint(const Client& c)
 {
     const auto& i = c.instance;
-    ecrire(LigneJson()
-               .texte("event", "joined")
-               .texte("id", i.id)
-               .texte("track", i.piste)
-               .texte("host", i.logiciel)
-               .texte("plugin", i.plugin)
-               .texte("version", i.version)
-               .json("parameters", parametresJson(i))
-               .objet());
+    ecrire(objet({{"event", "joined"},
+                  {"id", texte(i.id)},
+                  {"track", texte(i.piste)},
+                  {"host", texte(i.logiciel)},
+                  {"plugin", texte(i.plugin)},
+                  {"version", texte(i.version)},
+                  {"parameters", parametresJson(i)}}));
 }
 
 void VueJson::parametres(const Client& c)
 {
-    ecrire(LigneJson()
-               .texte("event", "parameters")
-               .texte("id", c.instance.id)
-               .json("parameters", parametresJson(c.instance))
-               .objet());
+    ecrire(objet({{"event", "parameters"},
+                  {"id", texte(c.instance.id)},
+                  {"parameters", parametresJson(c.instance)}}));
 }
 
 void VueJson::piste(const Client& c)
 {
-    ecrire(LigneJson()
-               .texte("event", "track")
-               .texte("id", c.instance.id)
-               .texte("track", c.instance.piste)
-               .objet());
+    ecrire(objet(
+        {{"event", "track"}, {"id", texte(c.instance.id)}, {"track", texte(c.instance.piste)}}));
 }
 
 void VueJson::niveaux(const Client& c)
 {
     const auto& i = c.instance;
-    ecrire(LigneJson()
-               .texte("event", "levels")
-               .texte("id", i.id)
-               .nombre("input", i.entree)
-               .nombre("output", i.sortie)
-               .nombre("saturation", i.saturation)
-               .nombre("autoGain", i.gainAuto)
-               .objet());
+    ecrire(objet({{"event", "levels"},
+                  {"id", texte(i.id)},
+                  {"input", cli::nombre(i.entree)},
+                  {"output", cli::nombre(i.sortie)},
+                  {"saturation", cli::nombre(i.saturation)},
+                  {"autoGain", cli::nombre(i.gainAuto)}}));
 }
 
 void VueJson::parti(const Client& c, std::string_view raison)
 {
-    ecrire(LigneJson()
-               .texte("event", "left")
-               .texte("id", c.instance.id)
-               .texte("reason", raison)
-               .objet());
+    ecrire(objet(
+        {{"event", "left"}, {"id", texte(c.instance.id)}, {"reason", texte(std::string(raison))}}));
 }
 
 } // namespace velmora::console

@@ -4,6 +4,8 @@
 #include "Plages.h"
 #include "Vue.h"
 
+#include <juce_core/juce_core.h>
+
 #include <string>
 
 namespace velmora::console
@@ -30,15 +32,13 @@ public:
     void parti(const Client& c, std::string_view raison) override;
 
 private:
-    static void ecrire(const std::string& ligne);
-
     Serveur& serveur;
     const Plages& plages;
     LecteurLignes lignes;
     bool entreeOuverte = true;
 };
 
-// The instance's parameters as a JSON array of {"id", "name", "value", "normalised", "text"}.
-std::string parametresJson(const Instance& instance);
+// The instance's parameters as an array of {"id", "name", "value", "normalised", "text"}.
+juce::var parametresJson(const Instance& instance);
 
 } // namespace velmora::console

@@ -1,5 +1,6 @@
 #include "VueTerminal.h"
 
+#include "Chemins.h"
 #include "Colonnes.h"
 #include "Disposition.h"
 #include "Largeur.h"
@@ -147,7 +148,7 @@ void VueTerminal::rafraichir(double maintenantMs)
             if (enValeur)
                 attron(A_REVERSE);
             ecrire(y, d.x[j],
-                   caler(cellule(liste[r]->instance, k, maintenantMs), d.largeurs[j],
+                   caler(cli::afficher(cellule(liste[r]->instance, k, maintenantMs)), d.largeurs[j],
                          COLONNES[k].aDroite));
             if (enValeur)
                 attroff(A_REVERSE);
@@ -237,7 +238,7 @@ namespace
 std::string reglageEtValeur(const Instance& i, const Colonne& colonne, double v)
 {
     const auto* p = i.parametre(colonne.reglage);
-    const auto nom = p != nullptr && !p->nom.empty() ? affichable(p->nom) : colonne.titre;
+    const auto nom = p != nullptr && !p->nom.empty() ? cli::afficher(p->nom) : colonne.titre;
     return nom + " " + texteReglage(colonne.reglage, v, "");
 }
 
@@ -252,9 +253,9 @@ void VueTerminal::changer(int crans, bool cycle, double maintenantMs)
         return;
     const double v = valeurAuPas(*c, *plage, colonne.reglage, crans, cycle, maintenantMs);
     const double envoye = regler(serveur, plages, *c, colonne.reglage, v, maintenantMs);
-    message = std::isnan(envoye) ? "nothing sent to " + affichable(c->instance.nom())
+    message = std::isnan(envoye) ? "nothing sent to " + cli::afficher(c->instance.nom())
                                  : reglageEtValeur(c->instance, colonne, envoye) + " asked of " +
-                                       affichable(c->instance.nom());
+                                       cli::afficher(c->instance.nom());
 }
 
 void VueTerminal::appliquerATous(double maintenantMs)

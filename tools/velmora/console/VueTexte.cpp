@@ -1,12 +1,12 @@
 #include "VueTexte.h"
 
+#include "Chemins.h"
 #include "Colonnes.h"
 #include "CommandeTexte.h"
 #include "Disposition.h"
-#include "Largeur.h"
+#include "SortieStandard.h"
 
 #include <cmath>
-#include <iostream>
 
 namespace velmora::console
 {
@@ -21,7 +21,7 @@ constexpr int LARGEUR_TEXTE = 1000;
 void VueTexte::demarrer(int p)
 {
     port = p;
-    std::cout << "velmora console: listening on 127.0.0.1:" << port << std::endl;
+    cli::ecrireSortie("velmora console: listening on 127.0.0.1:" + std::to_string(port) + "\n");
 }
 
 void VueTexte::rafraichir(double maintenantMs)
@@ -45,7 +45,7 @@ void VueTexte::rafraichir(double maintenantMs)
         {
             std::vector<std::string> textes;
             for (std::size_t k = 0; k < NOMBRE_COLONNES; ++k)
-                textes.push_back(cellule(c->instance, k, maintenantMs));
+                textes.push_back(cli::afficher(cellule(c->instance, k, maintenantMs)));
             ajouter(std::move(textes));
             ++nombre;
         }
@@ -53,9 +53,9 @@ void VueTexte::rafraichir(double maintenantMs)
         return;
     dernierTableau = sansAges;
     dernierAffichageMs = maintenantMs;
-    std::cout << "\n"
-              << nombre << (nombre == 1 ? " instance" : " instances") << "\n"
-              << tableau << std::flush;
+    std::string bloc = "\n";
+    bloc.append(std::to_string(nombre)).append(nombre == 1 ? " instance\n" : " instances\n");
+    cli::ecrireSortie(bloc.append(tableau));
 }
 
 void VueTexte::lireEntree(double maintenantMs)
@@ -64,18 +64,15 @@ void VueTexte::lireEntree(double maintenantMs)
         lignes, 0, serveur, plages, maintenantMs,
         [&](const Client& c, const CommandeTexte& commande, double v)
         {
-            if (std::isnan(v))
-            {
-                std::cout << "not sent to " << affichable(c.instance.nom())
-                          << ": it has no such parameter or has stopped reading" << std::endl;
-                return;
-            }
-            std::cout << "set " << affichable(commande.parametre) << " to "
-                      << texteReglage(commande.parametre, v, "") << " on "
-                      << affichable(c.instance.nom()) << std::endl;
+            const auto nom = cli::afficher(c.instance.nom());
+            cli::ecrireSortie(
+                std::isnan(v)
+                    ? "not sent to " + nom + ": it has no such parameter or has stopped reading\n"
+                    : "set " + cli::afficher(commande.parametre) + " to " +
+                          texteReglage(commande.parametre, v, "") + " on " + nom + "\n");
         },
         [](const std::string& erreur)
-        { std::cout << "refused: " << affichable(erreur) << std::endl; });
+        { cli::ecrireSortie("refused: " + cli::afficher(erreur) + "\n"); });
 }
 
 } // namespace velmora::console
