@@ -85,7 +85,7 @@ void lot(const Arguments& args)
     const auto o = lireOptionsLot(args);
     if (o.fils < 0 || o.fils > FILS_MAX)
         echec("--jobs " + std::to_string(o.fils));
-    if (o.rendu.etatSauve != juce::File() || !o.rendu.nomPiste.empty())
+    if (!o.rendu.etatSauve.empty() || !o.rendu.nomPiste.empty())
         echec("batch took --save-state or --track-name");
     reglages(o.rendu);
 }

@@ -58,19 +58,32 @@ void VelmoraProcessor::getStateInformation(juce::MemoryBlock& destination)
         copyXmlToBinary(*xml, destination);
 }
 
-void VelmoraProcessor::setStateInformation(const void* data, int sizeInBytes)
+namespace
+{
+// The tree a state blob holds, or an invalid tree when it is not one of ours.
+juce::ValueTree arbreDeLEtat(const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
-        return;
+        return {};
     // A corrupted project must not crash the host: such a blob is ignored like one that is
     // not XML.
     if (!velmora::etatLisible(data, sizeInBytes))
-        return;
-    auto xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml == nullptr || !xml->hasTagName(parametres.state.getType().toString()))
-        return;
+        return {};
+    auto xml = juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);
+    if (xml == nullptr || !xml->hasTagName(VelmoraProcessor::RACINE_ETAT))
+        return {};
+    return juce::ValueTree::fromXml(*xml);
+}
+} // namespace
 
-    auto etat = juce::ValueTree::fromXml(*xml);
+bool VelmoraProcessor::estUnEtat(const void* data, int sizeInBytes)
+{
+    return arbreDeLEtat(data, sizeInBytes).isValid();
+}
+
+void VelmoraProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    auto etat = arbreDeLEtat(data, sizeInBytes);
     if (!etat.isValid())
         return;
     sansDoublons(etat);

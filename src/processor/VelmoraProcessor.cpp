@@ -14,7 +14,7 @@ VelmoraProcessor::VelmoraProcessor(Lien lien)
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Entree", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Sortie", juce::AudioChannelSet::stereo(), true)),
-      parametres(*this, nullptr, "VELMORA", velmora::reglages()),
+      parametres(*this, nullptr, RACINE_ETAT, velmora::reglages()),
       reseau("Velmora", "plugin", "1.0.0", true)
 {
     valeurs.reserve(velmora::IDS_PARAMETRES.size());

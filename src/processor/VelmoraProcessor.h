@@ -60,6 +60,10 @@ public:
     void changeProgramName(int, const juce::String&) override {}
     void getStateInformation(juce::MemoryBlock& destination) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
+    // The state blob's XML root, and the parameter tree's type.
+    static constexpr const char* RACINE_ETAT = "VELMORA";
+    // Whether a blob is a state setStateInformation loads (anything else it ignores).
+    static bool estUnEtat(const void* data, int sizeInBytes);
     // Host's thread: keeps the track name for the analyser and the Auto worker.
     void updateTrackProperties(const TrackProperties& proprietes) override;
     bool isBusesLayoutSupported(const BusesLayout& layout) const override;

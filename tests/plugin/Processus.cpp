@@ -3,7 +3,10 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
+#include <grp.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -12,6 +15,8 @@ namespace essai
 {
 namespace
 {
+constexpr uid_t NOBODY = 65534;
+
 juce::String texte(const std::string& octets)
 {
     return juce::String::fromUTF8(octets.data(), static_cast<int>(octets.size()));
@@ -20,9 +25,38 @@ juce::String texte(const std::string& octets)
 
 Resultat lancer(const juce::StringArray& arguments, const Lancement& options)
 {
-    std::vector<std::string> mots{VELMORA_CLI};
+    std::vector<std::string> mots;
     for (const auto& a : arguments)
         mots.push_back(a.toStdString());
+    return lancerOctets(mots, options);
+}
+
+bool ecritDans(pid_t pid, const std::string& dossier)
+{
+    const std::string descripteurs = "/proc/" + std::to_string(pid) + "/fd";
+    // The process opens and closes files meanwhile: no call here may throw.
+    std::error_code ec;
+    for (std::filesystem::directory_iterator i(descripteurs, ec), fin; !ec && i != fin;
+         i.increment(ec))
+    {
+        struct stat lien = {}, fichier = {};
+        char cible[4096];
+        const auto n = ::readlink(i->path().c_str(), cible, sizeof cible);
+        // The link's own mode says how the file was opened.
+        if (n <= 0 || ::lstat(i->path().c_str(), &lien) != 0 || (lien.st_mode & S_IWUSR) == 0 ||
+            ::stat(i->path().c_str(), &fichier) != 0 || !S_ISREG(fichier.st_mode))
+            continue;
+        if (std::string(cible, static_cast<size_t>(n)).rfind(dossier + "/", 0) == 0 &&
+            fichier.st_size > 0)
+            return true;
+    }
+    return false;
+}
+
+Resultat lancerOctets(const std::vector<std::string>& arguments, const Lancement& options)
+{
+    std::vector<std::string> mots{VELMORA_CLI};
+    mots.insert(mots.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& m : mots)
         argv.push_back(m.data());
@@ -44,8 +78,20 @@ Resultat lancer(const juce::StringArray& arguments, const Lancement& options)
         // Only async-signal-safe calls between fork and exec.
         ::dup2(sorties[0][1], 1);
         ::dup2(sorties[1][1], 2);
+        if (!options.sortieVers.empty())
+        {
+            const int fd = ::open(options.sortieVers.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0 || ::dup2(fd, 1) < 0)
+                ::_exit(126);
+        }
+        if (options.sansPrivileges && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0))
+            ::_exit(126);
         if (!options.dossier.empty() && ::chdir(options.dossier.c_str()) != 0)
             ::_exit(126);
+        // A signal that dumps core (SIGQUIT) must leave no core file in the test's folder.
+        const rlimit sansCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &sansCore);
         if (options.limiteTaille != RLIM_INFINITY)
         {
             const rlimit limite{options.limiteTaille, options.limiteTaille};
@@ -54,6 +100,7 @@ Resultat lancer(const juce::StringArray& arguments, const Lancement& options)
         // As an interactive shell starts a command: default dispositions, nothing blocked.
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGTERM, SIG_DFL);
+        ::signal(SIGQUIT, SIG_DFL);
         sigset_t vide;
         sigemptyset(&vide);
         ::sigprocmask(SIG_SETMASK, &vide, nullptr);
@@ -94,7 +141,7 @@ Resultat lancer(const juce::StringArray& arguments, const Lancement& options)
                         p[i].fd = -1;
                     }
                 }
-        if (!signale && options.quand && options.quand())
+        if (!signale && options.quand && options.quand(pid))
         {
             ::kill(pid, options.signal);
             signale = true;

@@ -274,9 +274,11 @@ TEST(CheminAudio, PointesFiniesEtOubliees)
                 if (!autoGain)
                     for (int c = 0; c < 2; ++c)
                         for (int i = apres; i < total; ++i)
+                        {
                             ASSERT_NEAR(avec.audio.getSample(c, i), sans.audio.getSample(c, i),
                                         1e-6)
                                 << c << ' ' << i;
+                        }
                 if (pointe == 3e38f)
                 {
                     const Rendu plusGrande = rendre(style, autoGain, grand, COURT);

@@ -2,6 +2,8 @@
 #include "Processus.h"
 #include "Tampons.h"
 
+#include "processor/VelmoraProcessor.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,19 +16,24 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 // The command-line tool against hostile files and paths, each case in a folder of its own: the
-// exit status, a one-line error naming the problem, nothing changed but the file the command
-// writes (IN, state files, links and folders byte for byte the same, no temporary file left),
-// and OUT either absent, complete, or the previous OUT untouched.
+// exit status, a one-line error naming the problem (one per problem when a batch is refused),
+// nothing changed but the files the command writes (IN, state files, links and folders byte for
+// byte the same, at any depth, no temporary file left), and OUT either absent, complete, or the
+// previous OUT untouched. Arguments and names are bytes: some are not UTF-8.
 
 namespace
 {
 
 namespace fs = std::filesystem;
 using Octets = std::string;
+using Arguments = std::vector<std::string>;
 
 constexpr int FREQUENCE = 48000;
 constexpr double PI2 = 2.0 * juce::MathConstants<double>::pi;
@@ -106,6 +113,41 @@ Octets wav(const Format& f, const Octets& donnees, std::optional<std::uint32_t> 
     return o + donnees;
 }
 
+// A chunk: its identifier, size, bytes and pad byte.
+Octets chunk(const char* id, const Octets& donnees)
+{
+    Octets o = id;
+    ajouter(o, donnees.size(), 4);
+    o += donnees;
+    if (donnees.size() % 2 != 0)
+        o.push_back('\0');
+    return o;
+}
+
+// A WAV file holding these chunks in this order.
+Octets riff(const std::vector<Octets>& chunks)
+{
+    Octets corps = "WAVE";
+    for (const auto& c : chunks)
+        corps += c;
+    Octets o = "RIFF";
+    ajouter(o, corps.size(), 4);
+    return o + corps;
+}
+
+// Each byte as two lowercase hexadecimal digits.
+std::string hexadecimal(const Octets& o)
+{
+    std::string h;
+    for (const char c : o)
+    {
+        const auto u = static_cast<unsigned char>(c);
+        h += "0123456789abcdef"[u >> 4];
+        h += "0123456789abcdef"[u & 0x0F];
+    }
+    return h;
+}
+
 // An RF64 file whose data stated in its ds64 chunk is `dit` bytes.
 Octets rf64(const Format& f, const Octets& donnees, std::uint64_t dit)
 {
@@ -134,20 +176,20 @@ void ecrire(const fs::path& p, const Octets& o)
         .write(o.data(), static_cast<std::streamsize>(o.size()));
 }
 
-// A stereo 16-bit file written by the framework's own writer for that format (FLAC, AIFF,
-// Ogg), read back as bytes.
-Octets parLeFramework(juce::AudioFormat& format, const fs::path& chemin, int trames)
+// A 16-bit file (stereo unless said) written by the framework's own writer for that format
+// (FLAC, AIFF, Ogg), read back as bytes.
+Octets parLeFramework(juce::AudioFormat& format, const fs::path& chemin, int trames, int canaux = 2)
 {
-    juce::AudioBuffer<float> b(2, trames);
+    juce::AudioBuffer<float> b(canaux, trames);
     for (int i = 0; i < trames; ++i)
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < canaux; ++c)
             b.setSample(c, i, static_cast<float>(0.5 * std::sin(PI2 * 441.0 * i / FREQUENCE)));
     {
         const juce::File f(chemin.string());
         f.deleteFile();
         auto flux = f.createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> ecrivain(
-            format.createWriterFor(flux.get(), FREQUENCE, 2, 16, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> ecrivain(format.createWriterFor(
+            flux.get(), FREQUENCE, static_cast<unsigned>(canaux), 16, {}, 0));
         if (ecrivain == nullptr)
             return {};
         flux.release();
@@ -186,7 +228,7 @@ using Verification = std::function<void(const fs::path&, const essai::Resultat&)
 // One command on one folder. By default OUT must not appear and nothing in the folder changes.
 struct Cas
 {
-    Cas(const char* n, Preparation p, juce::StringArray a, int c, const char* m)
+    Cas(const char* n, Preparation p, Arguments a, int c, const char* m)
         : nom(n), preparer(std::move(p)), args(std::move(a)), code(c), message(m)
     {
     }
@@ -197,14 +239,28 @@ struct Cas
     }
     // OUT (named like that, or the file named) is a WAV file of n frames (-1: as many as the
     // warning says the input holds), replacing a previous one.
-    Cas complete(juce::int64 n = TRAMES, const char* fichier = "out.wav") const
+    Cas complete(juce::int64 n = TRAMES, const std::string& fichier = "out.wav") const
     {
         return ecrivant(Sortie::Complete, fichier, n);
+    }
+    // Another name the command may create or change (a folder it makes, a second output).
+    Cas aussi(const std::string& fichier) const
+    {
+        Cas c = *this;
+        c.ecrits.push_back(fichier);
+        return c;
     }
     Cas lance(essai::Lancement l) const
     {
         Cas c = *this;
         c.lancement = std::move(l);
+        return c;
+    }
+    // Run as a user whom permissions stop (see Lancement::sansPrivileges).
+    Cas sansPrivileges() const
+    {
+        Cas c = *this;
+        c.lancement.sansPrivileges = true;
         return c;
     }
     Cas puis(Verification v) const
@@ -215,34 +271,34 @@ struct Cas
     }
 
     const char* nom;
-    Preparation preparer;   // in.wav is already there
-    juce::StringArray args; // run in the case's folder
+    Preparation preparer; // in.wav and any previous OUT are already there
+    Arguments args;       // run in the case's folder
     int code;
-    const char* message; // an error: the one line on stderr; a success: a warning
+    const char* message; // an error: its line on stderr; a success: a warning
     Sortie sortie = Sortie::Absente;
     juce::int64 trames = 0;
     std::vector<std::string> ecrits; // may change; the first is checked as OUT
-    essai::Lancement lancement;      // a signal is sent once the temporary OUT holds data
+    essai::Lancement lancement;      // a signal is sent once OUT's file holds data
     Verification verifier;
 
 private:
-    Cas ecrivant(Sortie s, const char* fichier, juce::int64 n) const
+    Cas ecrivant(Sortie s, const std::string& fichier, juce::int64 n) const
     {
         Cas c = *this;
         c.sortie = s;
-        c.ecrits = {fichier};
+        c.ecrits.insert(c.ecrits.begin(), fichier);
         c.trames = n;
         return c;
     }
 };
 
-// Every entry of a folder: its kind and its bytes (a link: where it points; a file too large to
-// read whole, like the sparse 3 GB state file: its size).
+// Every entry under a folder, by its path from there: its kind and its bytes (a link: where it
+// points; a file too large to read whole, like the sparse 3 GB state file: its size).
 std::map<std::string, std::pair<fs::file_type, Octets>> etatDu(const fs::path& dossier)
 {
     constexpr std::uintmax_t LU_ENTIER = 64 << 20;
     std::map<std::string, std::pair<fs::file_type, Octets>> e;
-    for (const auto& entree : fs::directory_iterator(dossier))
+    for (const auto& entree : fs::recursive_directory_iterator(dossier))
     {
         const auto type = entree.symlink_status().type();
         Octets contenu;
@@ -251,7 +307,7 @@ std::map<std::string, std::pair<fs::file_type, Octets>> etatDu(const fs::path& d
         else if (type == fs::file_type::regular)
             contenu = entree.file_size() <= LU_ENTIER ? lire(entree.path())
                                                       : std::to_string(entree.file_size());
-        e[entree.path().filename().string()] = {type, std::move(contenu)};
+        e[fs::relative(entree.path(), dossier).string()] = {type, std::move(contenu)};
     }
     return e;
 }
@@ -259,6 +315,17 @@ std::map<std::string, std::pair<fs::file_type, Octets>> etatDu(const fs::path& d
 juce::int64 tramesAnnonceesPresentes(const juce::String& avertissement)
 {
     return avertissement.fromFirstOccurrenceOf("holds ", false, false).getLargeIntValue();
+}
+
+// A reader on a file's bytes: its name, which may not be UTF-8, never goes through the
+// framework's file class.
+std::unique_ptr<juce::AudioFormatReader> lecteurDe(const fs::path& chemin)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const Octets o = lire(chemin);
+    return std::unique_ptr<juce::AudioFormatReader>(formats.createReaderFor(
+        std::make_unique<juce::MemoryInputStream>(o.data(), o.size(), true)));
 }
 
 void verifierSortie(const Cas& c, const fs::path& out, const essai::Resultat& r)
@@ -273,10 +340,7 @@ void verifierSortie(const Cas& c, const fs::path& out, const essai::Resultat& r)
         break;
     case Sortie::Complete:
     {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> lecteur(
-            formats.createReaderFor(juce::File(out.string())));
+        const auto lecteur = lecteurDe(out);
         ASSERT_NE(lecteur, nullptr);
         const auto attendu = c.trames >= 0 ? c.trames : tramesAnnonceesPresentes(r.erreurs);
         EXPECT_GT(attendu, 0);
@@ -289,16 +353,9 @@ void verifierSortie(const Cas& c, const fs::path& out, const essai::Resultat& r)
     }
 }
 
-void verifierMessage(const Cas& c, const essai::Resultat& r)
+// Besides warnings, the lines of the failure, each with the tool's name.
+juce::StringArray lignesDErreur(const essai::Resultat& r)
 {
-    if (c.message == nullptr)
-        return;
-    if (c.code == 0)
-    {
-        EXPECT_TRUE(r.erreurs.contains(c.message)) << r.erreurs;
-        return;
-    }
-    // Besides warnings, one line: the tool's name and the problem.
     juce::StringArray lignes;
     lignes.addLines(r.erreurs.trimEnd());
     lignes.removeEmptyStrings();
@@ -306,24 +363,30 @@ void verifierMessage(const Cas& c, const essai::Resultat& r)
     for (const auto& l : lignes)
         if (!l.startsWith("velmora: warning: "))
             erreurs.add(l);
-    ASSERT_EQ(erreurs.size(), 1) << r.erreurs;
-    EXPECT_TRUE(erreurs[0].startsWith("velmora: ")) << erreurs[0];
-    EXPECT_TRUE(erreurs[0].contains(c.message)) << erreurs[0];
+    return erreurs;
 }
 
-// True once the render's temporary file beside out.wav holds something.
-std::function<bool()> temporaireEcrit(const fs::path& dossier)
+void verifierMessage(const Cas& c, const essai::Resultat& r)
 {
-    // The tool may rename or remove the file meanwhile: no call here may throw.
-    return [dossier]
+    if (c.message == nullptr)
+        return;
+    const auto attendu = juce::String::fromUTF8(c.message);
+    if (c.code == 0)
     {
-        std::error_code ec;
-        for (fs::directory_iterator i(dossier, ec), fin; !ec && i != fin; i.increment(ec))
-            if (i->path().filename().string().rfind("out.wav.", 0) == 0 &&
-                fs::file_size(i->path(), ec) > 0 && !ec)
-                return true;
-        return false;
-    };
+        EXPECT_TRUE(r.erreurs.contains(attendu)) << r.erreurs;
+        return;
+    }
+    // One line: the tool's name and the problem.
+    const auto erreurs = lignesDErreur(r);
+    ASSERT_EQ(erreurs.size(), 1) << r.erreurs;
+    EXPECT_TRUE(erreurs[0].startsWith("velmora: ")) << erreurs[0];
+    EXPECT_TRUE(erreurs[0].contains(attendu)) << erreurs[0];
+}
+
+// True once the tool holds a file of the folder (named or not) with data in it, open to write.
+std::function<bool(pid_t)> ecritureEnCours(const fs::path& dossier)
+{
+    return [dossier](pid_t pid) { return essai::ecritDans(pid, dossier.string()); };
 }
 
 essai::Lancement dans(const fs::path& dossier)
@@ -347,9 +410,16 @@ essai::Lancement interrompu(int signal)
     return l;
 }
 
-juce::StringArray avec(juce::StringArray a, const juce::StringArray& b)
+essai::Lancement sortieVers(const char* fichier)
 {
-    a.addArray(b);
+    essai::Lancement l;
+    l.sortieVers = fichier;
+    return l;
+}
+
+Arguments avec(Arguments a, const Arguments& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
@@ -360,28 +430,37 @@ void executerCas(const Cas& c, const Octets& entree)
     const fs::path dossier = d.racine.getFullPathName().toStdString();
     ecrire(dossier / "in.wav", entree);
     if (c.sortie != Sortie::Absente)
-        for (const auto& e : c.ecrits)
-            ecrire(dossier / e, OUT_PRECEDENT);
+    {
+        fs::create_directories((dossier / c.ecrits.front()).parent_path());
+        ecrire(dossier / c.ecrits.front(), OUT_PRECEDENT);
+    }
     if (c.preparer)
         c.preparer(dossier);
+    // The unprivileged user must reach the folder and write in it: only a file's own
+    // permissions may stop it.
+    if (c.lancement.sansPrivileges)
+        for (const auto& p : {fs::path(dossier), dossier / "out"})
+            if (fs::is_directory(p))
+                fs::permissions(p, fs::perms::all);
 
     const auto avant = etatDu(dossier);
     auto options = c.lancement;
     options.dossier = dossier.string();
     if (options.signal != 0)
-        options.quand = temporaireEcrit(dossier);
-    const auto r = essai::lancer(c.args, options);
+        options.quand = ecritureEnCours(dossier);
+    const auto r = essai::lancerOctets(c.args, options);
     ASSERT_NE(r.code, -1) << "still running when the watchdog stopped it\n" << r.sortie;
     EXPECT_EQ(r.code, c.code) << r.sortie;
     verifierMessage(c, r);
 
     // Nothing else changed, and nothing was left behind.
     auto apres = etatDu(dossier);
-    for (const auto& e : c.ecrits)
-        apres.erase(e);
     auto attendu = avant;
     for (const auto& e : c.ecrits)
+    {
+        apres.erase(e);
         attendu.erase(e);
+    }
     EXPECT_EQ(apres.size(), attendu.size());
     for (const auto& [nom, contenu] : attendu)
     {
@@ -465,7 +544,7 @@ TEST(CliFichiersHostiles, RienNEstPerduTronqueNiEcrase)
 
     const Octets long60 = wav(stereo24, pcm(60 * FREQUENCE, 2, 24)); // rendered in about a second
     const Octets fort = wav(stereo24, pcm(TRAMES, 2, 24, 0.89));     // peaks at -1 dBFS
-    const juce::StringArray gain6{"--mix", "0", "--auto-gain", "off", "--output", "6"};
+    const Arguments gain6{"--mix", "0", "--auto-gain", "off", "--output", "6"};
 
     const auto memeAudio = [](const char* x, const char* y)
     {
@@ -481,8 +560,59 @@ TEST(CliFichiersHostiles, RienNEstPerduTronqueNiEcrase)
         return static_cast<double>(juce::JSON::parse(r.sortie)["integree"]);
     };
 
+    // Chunks in an order or number the framework's reader would misread.
+    const Format stereo16{1, 2, FREQUENCE, 16};
+    const Octets deuxDonnees = riff({chunkFormat(stereo24, false), chunk("data", entree.substr(44)),
+                                     chunk("data", pcm(TRAMES / 2, 2, 24, 0.1))});
+    const Octets deuxFormats = riff({chunkFormat(stereo24, false), chunkFormat(stereo16, false),
+                                     chunk("data", entree.substr(44))});
+    const Octets donneesDAbord =
+        riff({chunk("data", entree.substr(44)), chunkFormat(stereo24, false)});
+    // `cat mono.ogg stereo.ogg`.
+    const Octets oggEnchaine = parLeFramework(formatOgg, b, TRAMES, 1) + ogg;
+
+    // Files that are not states, and one that is.
+    std::mt19937 alea(24);
+    Octets auHasard(4096, '\0');
+    for (auto& o : auHasard)
+        o = static_cast<char>(alea());
+    Octets etatValide;
+    {
+        VelmoraProcessor p(VelmoraProcessor::Lien::Aucun);
+        juce::MemoryBlock blob;
+        p.getStateInformation(blob);
+        etatValide.assign(static_cast<const char*>(blob.getData()), blob.getSize());
+    }
+
+    // A batch's folders: "in" holding these files ("" for the first one: in.wav's bytes), and
+    // "out" when asked.
+    const auto lot = [&](std::vector<std::pair<std::string, Octets>> fichiers, bool avecSortie)
+    {
+        return [fichiers, avecSortie, entree](const fs::path& d)
+        {
+            fs::create_directories(d / "in");
+            if (avecSortie)
+                fs::create_directories(d / "out");
+            for (const auto& [nom, contenu] : fichiers)
+                ecrire(d / "in" / nom, contenu.empty() ? entree : contenu);
+        };
+    };
+    const auto puis = [](Preparation premiere, Preparation seconde)
+    {
+        return [premiere, seconde](const fs::path& d)
+        {
+            premiere(d);
+            seconde(d);
+        };
+    };
+    const auto protege = [](const char* nom)
+    { return [nom](const fs::path& d) { fs::permissions(d / nom, fs::perms(0444)); }; };
+    const Octets nomLatin1 = "caf\xe9.wav", nomWindows = "Lead Synth (take 3) \x80 final mix.wav";
+    const Octets nomLong = std::string(246, 'n') + ".wav"; // 250 bytes
+    const Arguments lotSimple{"batch", "in", "out"};
+
     const Preparation rien;
-    const juce::StringArray rendu{"render", "in.wav", "out.wav"};
+    const Arguments rendu{"render", "in.wav", "out.wav"};
     const std::vector<Cas> cas = {
         // A write that fails leaves the previous OUT and no temporary file.
         Cas("file-size limit reached while writing", rien, rendu, 1, "File too large")
@@ -638,9 +768,143 @@ TEST(CliFichiersHostiles, RienNEstPerduTronqueNiEcrase)
 
         // Paths a shell passes as they are.
         Cas("Unicode and leading dashes", fichier("-é.wav", entree),
-            {"render", juce::String::fromUTF8("-é.wav"), juce::String::fromUTF8("-ö.wav")}, 0,
+            {"render", "-é.wav", "-ö.wav"}, 0,
             nullptr)
             .complete(TRAMES, "-ö.wav"),
+
+        // Names are bytes: not UTF-8, a leading '~', longer than a temporary suffix allows.
+        Cas("render: names that are not UTF-8", fichier(nomLatin1.c_str(), entree),
+            {"render", nomLatin1, "Mix \x80 v2.wav"}, 0, nullptr)
+            .complete(TRAMES, "Mix \x80 v2.wav"),
+        Cas("render: a name starting with ~", rien, {"render", "in.wav", "~take.wav"}, 0, nullptr)
+            .complete(TRAMES, "~take.wav"),
+        Cas("render: a 250-byte name", rien, {"render", "in.wav", nomLong}, 0, nullptr)
+            .complete(TRAMES, nomLong),
+        Cas("batch: a folder holding names that are not UTF-8",
+            lot({{nomLatin1, ""}, {nomWindows, ""}}, false),
+            avec(lotSimple, {"--json", "r.json"}), 0, nullptr)
+            .complete(TRAMES, "out/" + nomLatin1)
+            .aussi("out/" + nomWindows)
+            .aussi("out")
+            .aussi("r.json")
+            .puis(
+                [&](const fs::path& d, const essai::Resultat& r)
+                {
+                    const auto texte = lire(d / "r.json");
+                    const auto j = juce::JSON::parse(juce::String::fromUTF8(texte.c_str()));
+                    ASSERT_EQ(j["files"].size(), 2) << texte;
+                    // In byte order, the 0x80 name comes first; each name's bytes come back.
+                    EXPECT_EQ(j["files"][0]["fileBytes"].toString(),
+                              juce::String(hexadecimal(nomWindows)));
+                    EXPECT_EQ(j["files"][1]["file"].toString(),
+                              juce::String::fromUTF8("caf\xEF\xBF\xBD.wav"));
+                    EXPECT_EQ(j["files"][1]["fileBytes"].toString(), "636166e92e776176");
+                    EXPECT_TRUE(j["files"][1]["outputBytes"].toString().endsWith(
+                        juce::String(hexadecimal("/" + nomLatin1))));
+                    EXPECT_TRUE(r.sortie.contains(juce::String::fromUTF8("caf\xEF\xBF\xBD.wav")))
+                        << r.sortie;
+                }),
+        Cas("batch: a name starting with ~", lot({{"~take.wav", ""}}, false), lotSimple, 0,
+            nullptr)
+            .complete(TRAMES, "out/~take.wav")
+            .aussi("out"),
+        Cas("batch: a control character in a name", lot({{"take\a1.wav", ""}}, false),
+            avec(lotSimple, {"--json", "r.json"}), 0, nullptr)
+            .complete(TRAMES, "out/take\a1.wav")
+            .aussi("out")
+            .aussi("r.json")
+            .puis(
+                [](const fs::path& d, const essai::Resultat& r)
+                {
+                    const auto texte = lire(d / "r.json");
+                    EXPECT_EQ(texte.find('\a'), std::string::npos);
+                    EXPECT_EQ(texte.find("\\a"), std::string::npos);
+                    EXPECT_NE(texte.find("take\\u00071.wav"), std::string::npos) << texte;
+                    EXPECT_FALSE(r.sortie.contains("\a"));
+                }),
+
+        // A batch plans every write first and refuses, one line each, before writing anything.
+        Cas("batch: a link in OUT_DIR to another input",
+            puis(lot({{"a.wav", ""}, {"b.wav", ""}}, true),
+                 [](const fs::path& d) { fs::create_symlink("../in/b.wav", d / "out/a.wav"); }),
+            lotSimple, 1, "out/a.wav is a link"),
+        Cas("batch: a link in IN_DIR into OUT_DIR",
+            puis(lot({{"y.wav", ""}}, true),
+                 [&](const fs::path& d)
+                 {
+                     ecrire(d / "out/y.wav", entree);
+                     fs::create_symlink("../out/y.wav", d / "in/x.wav");
+                 }),
+            lotSimple, 1, "out/y.wav is the input in/x.wav"),
+        Cas("batch: two names that differ by case", lot({{"Kick.wav", ""}, {"kick.flac", ""}}, false),
+            lotSimple, 1, "in/Kick.wav and in/kick.flac would both write out/Kick.wav"),
+        Cas("batch: two inputs for one output name", lot({{"a.wav", ""}, {"a.aiff", aiff}}, false),
+            lotSimple, 1, "in/a.aiff and in/a.wav would both write out/a.wav"),
+        Cas("batch: REPORT is the --state file",
+            puis(lot({{"a.wav", ""}}, false), fichier("etat.bin", etatValide)),
+            avec(lotSimple, {"--state", "etat.bin", "--json", "etat.bin"}), 1,
+            "REPORT etat.bin is the --state file"),
+        Cas("batch: a picture is the --state file",
+            puis(lot({{"a.wav", ""}}, true), fichier("out/a.png", etatValide)),
+            avec(lotSimple, {"--state", "out/a.png", "--pictures"}), 1,
+            "out/a.png is the --state file"),
+        Cas("batch: REPORT in a missing folder", lot({{"a.wav", ""}}, false),
+            avec(lotSimple, {"--json", "nowhere/r.json"}), 1,
+            "cannot write REPORT nowhere/r.json: no such folder"),
+        Cas("batch: REPORT is OUT_DIR", lot({{"a.wav", ""}}, true),
+            avec(lotSimple, {"--json", "out"}), 1, "cannot write REPORT out: it is a folder"),
+        Cas("batch: a FIFO in IN_DIR",
+            puis(lot({{"a.wav", ""}}, false),
+                 [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "in/p.wav").c_str(), 0644), 0); }),
+            lotSimple, 0, "skipped (not a regular file): p.wav")
+            .complete(TRAMES, "out/a.wav")
+            .aussi("out"),
+
+        // Permissions are honoured, as cp and sox honour them.
+        Cas("render: a write-protected OUT", protege("out.wav"), rendu, 1,
+            "cannot write OUT out.wav: it is write-protected")
+            .precedente()
+            .sansPrivileges(),
+        Cas("batch: a write-protected output",
+            puis(lot({{"a.wav", ""}}, false), protege("out/a.wav")), lotSimple, 1,
+            "cannot write out/a.wav: it is write-protected")
+            .precedente("out/a.wav")
+            .sansPrivileges(),
+
+        // WAV chunks are read as sox reads them: the first fmt and the first data.
+        Cas("two data chunks", fichier("m.wav", deuxDonnees), {"render", "m.wav", "out.wav"}, 0,
+            nullptr)
+            .complete(),
+        Cas("two fmt chunks", fichier("m.wav", deuxFormats), {"render", "m.wav", "out.wav"}, 0,
+            nullptr)
+            .complete(),
+        Cas("data before fmt", fichier("m.wav", donneesDAbord), {"render", "m.wav", "out.wav"}, 1,
+            "m.wav: its data chunk comes before its fmt chunk")
+            .precedente(),
+        // Only the first stream of a chained Ogg file, with its own channels.
+        Cas("chained Ogg, mono then stereo", fichier("m.ogg", oggEnchaine),
+            {"render", "m.ogg", "out.wav"}, 0, "the file chains several Ogg streams")
+            .complete()
+            .puis([](const fs::path& d, const essai::Resultat&)
+                  { EXPECT_EQ(lecteurDe(d / "out.wav")->numChannels, 1u); }),
+        Cas("chained Ogg, analysed", fichier("m.ogg", oggEnchaine), {"analyse", "m.ogg"}, 0,
+            "the file chains several Ogg streams"),
+
+        // Every write to stdout is checked.
+        Cas("analyse to a full stdout", rien, {"analyse", "in.wav"}, 1,
+            "cannot write to stdout: No space left on device")
+            .lance(sortieVers("/dev/full")),
+        Cas("auto --json to a full stdout", rien, {"auto", "in.wav", "--json"}, 1,
+            "cannot write to stdout: No space left on device")
+            .lance(sortieVers("/dev/full")),
+        Cas("info to a full stdout", rien, {"info"}, 1,
+            "cannot write to stdout: No space left on device")
+            .lance(sortieVers("/dev/full")),
+        Cas("the batch table to a full stdout", lot({{"a.wav", ""}}, false), lotSimple, 1,
+            "cannot write to stdout: No space left on device")
+            .complete(TRAMES, "out/a.wav")
+            .aussi("out")
+            .lance(sortieVers("/dev/full")),
 
         // Clipping in a fixed-point OUT is counted; a float OUT keeps it.
         Cas("24-bit OUT clipped", fichier("fort.wav", fort),
@@ -659,6 +923,19 @@ TEST(CliFichiersHostiles, RienNEstPerduTronqueNiEcrase)
                 }),
 
         // State files.
+        Cas("--state of random bytes", fichier("etat.bin", auHasard),
+            avec(rendu, {"--state", "etat.bin"}), 1, "etat.bin: not a Velmora state")
+            .precedente(),
+        Cas("--state a text file", fichier("etat.bin", "<VELMORA/> is not a state\n"),
+            avec(rendu, {"--state", "etat.bin"}), 1, "not a Velmora state")
+            .precedente(),
+        Cas("--state an empty file", fichier("etat.bin", ""), avec(rendu, {"--state", "etat.bin"}),
+            1, "not a Velmora state")
+            .precedente(),
+        Cas("--save-state after a failed render", rien, avec(rendu, {"--save-state", "etat.bin"}),
+            1, "File too large")
+            .precedente()
+            .lance(limiteATaille(20000)),
         Cas("--state /dev/zero", rien, avec(rendu, {"--state", "/dev/zero"}), 1,
             "not a regular file")
             .precedente(),
@@ -680,6 +957,15 @@ TEST(CliFichiersHostiles, RienNEstPerduTronqueNiEcrase)
         Cas("SIGTERM while rendering", fichier("long.wav", long60),
             {"render", "long.wav", "out.wav"}, 128 + SIGTERM, nullptr)
             .lance(interrompu(SIGTERM)),
+        Cas("SIGQUIT while rendering", fichier("long.wav", long60),
+            {"render", "long.wav", "out.wav"}, 128 + SIGQUIT, nullptr)
+            .precedente()
+            .lance(interrompu(SIGQUIT)),
+        // No handler runs: what is being written has no name yet.
+        Cas("SIGKILL while rendering", fichier("long.wav", long60),
+            {"render", "long.wav", "out.wav"}, 128 + SIGKILL, nullptr)
+            .precedente()
+            .lance(interrompu(SIGKILL)),
     };
     for (const auto& c : cas)
         executerCas(c, entree);

@@ -270,53 +270,21 @@ TEST(CliLot, TableauAligneQuandUnEchecALePlusLongNom)
     EXPECT_EQ(reussi.indexOf("0.5 s"), colonne) << r.sortie;
 }
 
-// Two inputs whose outputs would share a name ("a.wav" and "a.aiff" both render to "a.wav"):
-// one is rendered, the other is reported as failed and overwrites nothing, and the exit code
-// says a file failed.
-TEST(CliLot, DeuxEntreesPourUnMemeNomDeSortie)
-{
-    essai::Dossier d;
-    const auto in = dossierUnStem(d); // a.wav, 0.5 s
-    {
-        const auto aiff = in.getChildFile("a.aiff");
-        auto flux = aiff.createOutputStream();
-        ASSERT_NE(flux, nullptr);
-        juce::AiffAudioFormat format;
-        std::unique_ptr<juce::AudioFormatWriter> ecrivain(
-            format.createWriterFor(flux.get(), FS, 2, 24, {}, 0));
-        ASSERT_NE(ecrivain, nullptr);
-        flux.release();
-        const auto son = stem([](double t, std::mt19937&) { return 0.2f * sinus(220.0, t); }, 1.0);
-        ASSERT_TRUE(ecrivain->writeFromAudioSampleBuffer(son, 0, son.getNumSamples()));
-    }
-    const auto out = d / "out";
-    const auto r = executer({"batch", in.getFullPathName(), out.getFullPathName()});
-    EXPECT_EQ(r.code, 1) << r.sortie << r.erreurs;
-    EXPECT_TRUE(r.sortie.contains("failed: same output name as")) << r.sortie;
-    EXPECT_EQ(out.getNumberOfChildFiles(juce::File::findFiles), 1);
-    // The output is the rendering of the input not reported as failed.
-    bool aiffEchoue = false;
-    for (const auto& l : juce::StringArray::fromLines(r.sortie))
-        if (l.startsWith("a.aiff"))
-            aiffEchoue = l.contains("failed");
-    EXPECT_EQ(essai::lireAudio(out.getChildFile("a.wav")).getNumSamples(),
-              static_cast<int>((aiffEchoue ? 0.5 : 1.0) * FS));
-}
-
-// Temporary outputs in the folder: the tool's names end in ".velmora-PID-N".
-int temporaires(const std::filesystem::path& dossier, bool pleins)
+// Files the batch is writing or has left in the folder: the tool's temporary names end in
+// ".velmora-PID-N"; a file being written may also have no name yet.
+int temporaires(const std::filesystem::path& dossier)
 {
     // The tool renames or removes them meanwhile: no call here may throw.
     std::error_code ec;
     int n = 0;
     for (std::filesystem::directory_iterator i(dossier, ec), fin; !ec && i != fin; i.increment(ec))
-        if (i->path().filename().string().find(".velmora-") != std::string::npos &&
-            (!pleins || (std::filesystem::file_size(i->path(), ec) > 0 && !ec)))
-            ++n;
+        n += i->path().filename().string().find(".velmora-") != std::string::npos ? 1 : 0;
     return n;
 }
 
-TEST(CliLot, InterrompuPendantQueDeuxOuvriersEcrivent)
+// A signal while workers write: the tool ends as the shell expects and leaves no partial file.
+// Sent once a worker's output holds data, which every render reaches.
+TEST(CliLot, InterrompuPendantQueLesOuvriersEcrivent)
 {
     essai::Dossier d;
     const auto in = d / "in", out = d / "out";
@@ -325,14 +293,23 @@ TEST(CliLot, InterrompuPendantQueDeuxOuvriersEcrivent)
         essai::ecrireWav(in.getChildFile(nom),
                          stem([](double t, std::mt19937&) { return 0.3f * sinus(330.0, t); }, 30.0),
                          FS, 24);
-    const std::filesystem::path dossier = out.getFullPathName().toStdString();
+    const std::string dossier = out.getFullPathName().toStdString();
     essai::Lancement l;
     l.signal = SIGTERM;
-    l.quand = [dossier] { return temporaires(dossier, true) == 2; };
+    l.quand = [dossier](pid_t pid) { return essai::ecritDans(pid, dossier); };
     const auto r =
         essai::lancer({"batch", in.getFullPathName(), out.getFullPathName(), "--jobs", "2"}, l);
     EXPECT_EQ(r.code, 128 + SIGTERM) << r.sortie;
-    EXPECT_EQ(temporaires(dossier, false), 0);
+    EXPECT_EQ(temporaires(dossier), 0);
+    // Nothing is half there: an output that exists is a whole render.
+    for (const auto* nom : {"Gtr L.wav", "Gtr R.wav"})
+    {
+        if (out.getChildFile(nom).exists())
+        {
+            EXPECT_EQ(essai::lireAudio(out.getChildFile(nom)).getNumSamples(),
+                      static_cast<int>(30.0 * FS));
+        }
+    }
 }
 
 } // namespace

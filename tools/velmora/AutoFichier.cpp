@@ -1,5 +1,6 @@
 #include "AutoFichier.h"
 
+#include "Chemins.h"
 #include "FilDesMessages.h"
 #include "Options.h"
 
@@ -19,6 +20,8 @@ IssueAuto lancerAuto(VelmoraProcessor& p, Entree& entree, const std::string& nom
     // Shared with the computation, which runs on the controller's worker: should the wait
     // below give up, the worker may still finish after this function has returned.
     auto analyseDuCalcul = std::make_shared<std::optional<saturateur::Analyse>>();
+    // A file's name, or --track-name, as the UTF-8 text a host's track name is.
+    const auto nom = enUtf8(nomPiste);
 
     surLeFilDesMessages(
         [&]
@@ -27,11 +30,11 @@ IssueAuto lancerAuto(VelmoraProcessor& p, Entree& entree, const std::string& nom
             // The processor's own computation, with the track name given here, keeping the
             // decisions for the report.
             controleur.calcul =
-                [analyseDuCalcul, nomPiste](const juce::AudioBuffer<float>& b, double frequence)
+                [analyseDuCalcul, nom](const juce::AudioBuffer<float>& b, double frequence)
             {
                 const tolvren::Passage passage{b.getArrayOfReadPointers(), b.getNumChannels(),
                                                b.getNumSamples(), b.hasBeenCleared()};
-                auto analyse = saturateur::analyser(passage, frequence, nomPiste);
+                auto analyse = saturateur::analyser(passage, frequence, nom);
                 *analyseDuCalcul = analyse;
                 return saturateur::resultatDe(analyse);
             };

@@ -4,12 +4,14 @@
 #include "Hote.h"
 #include "Json.h"
 #include "Options.h"
+#include "SortieStandard.h"
 
 #include "analysis/Analyseur.h"
 #include "analysis/PassageFini.h"
 #include "processor/Parametres.h"
 
 #include <iostream>
+#include <sstream>
 
 namespace velmora::cli
 {
@@ -24,7 +26,7 @@ juce::var tableau(const std::array<double, 6>& valeurs)
     return t;
 }
 
-juce::var enJson(const tolvren::Mesures& m)
+juce::var versJson(const tolvren::Mesures& m)
 {
     auto* o = new juce::DynamicObject();
     o->setProperty("valide", m.valide);
@@ -54,31 +56,33 @@ std::string dB(double v, const char* unite)
     return std::isfinite(v) ? juce::String(v, 2).toStdString() + " " + unite : std::string("-");
 }
 
-void afficher(const tolvren::Mesures& m)
+std::string texte(const tolvren::Mesures& m)
 {
+    std::ostringstream t;
     const char* bandes[6] = {"20-60 Hz",    "60-150 Hz", "150-400 Hz",
                              "400-2000 Hz", "2-6 kHz",   "6-14 kHz"};
-    std::cout << "valid            " << (m.valide ? "yes" : "no") << "\n"
-              << "duration         " << juce::String(m.duree, 2) << " s\n"
-              << "integrated       " << dB(m.integree, "LUFS") << "\n"
-              << "short-term       " << dB(m.courtTerme, "LUFS") << "\n"
-              << "momentary        " << dB(m.momentanee, "LUFS") << "\n"
-              << "peak             " << dB(m.crete, "dBFS") << "\n"
-              << "PLR              " << dB(m.plr, "dB") << "\n"
-              << "LRA              " << dB(m.lra, "LU") << "\n"
-              << "stereo           " << (m.stereo ? "yes" : "no") << "\n"
-              << "width            " << dB(m.largeur, "dB") << "\n"
-              << "correlation      "
-              << (std::isfinite(m.correlation) ? juce::String(m.correlation, 3) : "-") << "\n";
-    std::cout << "bands" << (m.bandesValides ? "" : " (not valid)") << "\n";
+    t << "valid            " << (m.valide ? "yes" : "no") << "\n"
+      << "duration         " << juce::String(m.duree, 2) << " s\n"
+      << "integrated       " << dB(m.integree, "LUFS") << "\n"
+      << "short-term       " << dB(m.courtTerme, "LUFS") << "\n"
+      << "momentary        " << dB(m.momentanee, "LUFS") << "\n"
+      << "peak             " << dB(m.crete, "dBFS") << "\n"
+      << "PLR              " << dB(m.plr, "dB") << "\n"
+      << "LRA              " << dB(m.lra, "LU") << "\n"
+      << "stereo           " << (m.stereo ? "yes" : "no") << "\n"
+      << "width            " << dB(m.largeur, "dB") << "\n"
+      << "correlation      "
+      << (std::isfinite(m.correlation) ? juce::String(m.correlation, 3) : "-") << "\n";
+    t << "bands" << (m.bandesValides ? "" : " (not valid)") << "\n";
     for (size_t i = 0; i < 6; ++i)
-        std::cout << "  " << juce::String(bandes[i]).paddedRight(' ', 14) << dB(m.bandes[i], "dB")
-                  << "   stereo " << dB(m.stereoBandes[i], "dB") << "\n";
-    std::cout << "stereo bass      " << dB(m.stereoGraves, "dB") << "\n"
-              << "low-mid share    " << dB(m.partBasMedium, "dB") << "\n"
-              << "presence share   " << dB(m.partPresence, "dB") << "\n"
-              << "spectrum valid   " << (m.spectreValide ? "yes" : "no") << "\n"
-              << "band stereo valid " << (m.stereoBandesValides ? "yes" : "no") << "\n";
+        t << "  " << juce::String(bandes[i]).paddedRight(' ', 14) << dB(m.bandes[i], "dB")
+          << "   stereo " << dB(m.stereoBandes[i], "dB") << "\n";
+    t << "stereo bass      " << dB(m.stereoGraves, "dB") << "\n"
+      << "low-mid share    " << dB(m.partBasMedium, "dB") << "\n"
+      << "presence share   " << dB(m.partPresence, "dB") << "\n"
+      << "spectrum valid   " << (m.spectreValide ? "yes" : "no") << "\n"
+      << "band stereo valid " << (m.stereoBandesValides ? "yes" : "no") << "\n";
+    return t.str();
 }
 
 void avertirDuManque(const Entree& entree, const char* suite)
@@ -110,10 +114,7 @@ int commandeAnalyse(const Arguments& args)
     }
     avertirDuManque(entree, "only those were analysed");
     const auto m = analyseur.mesures();
-    if (o.json)
-        std::cout << juce::JSON::toString(enJson(m), true) << "\n";
-    else
-        afficher(m);
+    ecrireSortie(o.json ? enJson(versJson(m), true) + "\n" : texte(m));
     return 0;
 }
 
@@ -140,18 +141,19 @@ int commandeAuto(const Arguments& args)
         racine->setProperty("byName", ok ? juce::var(issue.analyse->parNom) : juce::var());
         racine->setProperty("drive", ok ? nombre(issue.analyse->drive) : juce::var());
         racine->setProperty("saturation", ok ? nombre(issue.analyse->saturation) : juce::var());
-        std::cout << juce::JSON::toString(juce::var(racine), true) << "\n";
+        ecrireSortie(enJson(juce::var(racine), true) + "\n");
     }
     else
     {
-        std::cout << issue.texte << "\n";
+        juce::String t = issue.texte + "\n";
         if (issue.erreur.isEmpty())
             for (size_t i = 0; i < IDS_PARAMETRES.size(); ++i)
             {
                 auto* q = p.parametres.getParameter(IDS_PARAMETRES[i]);
-                std::cout << "  " << juce::String(q->getName(64)).paddedRight(' ', 10) << " "
-                          << q->getCurrentValueAsText() << " " << q->getLabel() << "\n";
+                t << "  " << juce::String(q->getName(64)).paddedRight(' ', 10) << " "
+                  << q->getCurrentValueAsText() << " " << q->getLabel() << "\n";
             }
+        ecrireSortie(t.toStdString());
     }
     if (issue.erreur.isNotEmpty())
     {

@@ -1,5 +1,8 @@
 #include "Entree.h"
 
+#include "Chemins.h"
+#include "ChunksWav.h"
+#include "FluxFichier.h"
 #include "Options.h"
 
 #include <algorithm>
@@ -17,6 +20,20 @@ std::string enHertz(double f)
     return juce::String(f).toStdString() + " Hz";
 }
 
+// The format a file's extension names (lower case, without the dot), or nullptr.
+std::unique_ptr<juce::AudioFormat> formatDeLExtension(const std::string& extension)
+{
+    if (extension == "wav" || extension == "bwf")
+        return std::make_unique<juce::WavAudioFormat>();
+    if (extension == "aiff" || extension == "aif")
+        return std::make_unique<juce::AiffAudioFormat>();
+    if (extension == "flac")
+        return std::make_unique<juce::FlacAudioFormat>();
+    if (extension == "ogg")
+        return std::make_unique<juce::OggVorbisAudioFormat>();
+    return nullptr;
+}
+
 juce::OwnedArray<juce::AudioFormat> formatsLus()
 {
     juce::OwnedArray<juce::AudioFormat> f;
@@ -29,43 +46,44 @@ juce::OwnedArray<juce::AudioFormat> formatsLus()
 
 } // namespace
 
-bool extensionLue(const juce::File& fichier)
+bool extensionLue(const std::string& nom)
 {
-    const auto formats = formatsLus();
-    for (auto* f : formats)
-        if (f->canHandleFile(fichier))
-            return true;
-    return false;
+    return formatDeLExtension(extensionDe(nom)) != nullptr;
 }
 
-Entree::Entree(const juce::File& fichier) : nom(fichier.getFullPathName())
+Entree::Entree(const std::string& chemin) : nom(afficher(chemin))
 {
-    if (fichier.isDirectory())
-        throw Erreur{"cannot read " + nom.toStdString() + ": it is a folder"};
-    if (!fichier.exists())
-        throw Erreur{"cannot read " + nom.toStdString() + ": no such file"};
-    auto source = std::make_unique<juce::FileInputStream>(fichier);
-    if (source->failedToOpen())
-        throw Erreur{"cannot read " + nom.toStdString() + ": " +
-                     source->getStatus().getErrorMessage().toStdString()};
-    // As the framework does for a file: only the formats its extension names.
-    auto formats = formatsLus();
-    for (int i = formats.size(); --i >= 0;)
-        if (!formats[i]->canHandleFile(fichier))
-            formats.remove(i);
+    auto source = std::make_unique<FluxFichier>(chemin, "");
+    fichier = source.get();
+    // As the framework does for a file: only the format its extension names.
+    juce::OwnedArray<juce::AudioFormat> formats;
+    if (auto f = formatDeLExtension(extensionDe(nomDe(chemin))))
+        formats.add(f.release());
     ouvrir(std::move(source), formats);
 }
 
-Entree::Entree(std::unique_ptr<juce::InputStream> source, const juce::String& n) : nom(n)
+Entree::Entree(std::unique_ptr<juce::InputStream> source, const std::string& n) : nom(n)
 {
     ouvrir(std::move(source), formatsLus());
 }
 
+Entree::~Entree() = default;
+
 void Entree::ouvrir(std::unique_ptr<juce::InputStream> source,
                     const juce::OwnedArray<juce::AudioFormat>& formats)
 {
+    pagesOgg = lirePagesOgg(*source);
+    if (pagesOgg.has_value() && pagesOgg->finPremierFlux.has_value())
+        source = std::make_unique<juce::SubregionStream>(source.release(), 0,
+                                                         *pagesOgg->finPremierFlux, true);
     auto flux = std::make_unique<FluxSurveille>(std::move(source));
-    pagesOgg = lirePagesOgg(*flux);
+    if (const auto chunks = lireChunksWav(*flux))
+    {
+        if (chunks->donneesAvantFormat)
+            throw Erreur{nom + ": its data chunk comes before its fmt chunk (not read)"};
+        for (const auto debut : chunks->suivants)
+            flux->masquer(debut, CHUNK_IGNORE);
+    }
     for (auto* format : formats)
     {
         lecteur.reset(format->createReaderFor(flux.get(), false));
@@ -77,18 +95,20 @@ void Entree::ouvrir(std::unique_ptr<juce::InputStream> source,
         flux->setPosition(0);
     }
     if (lecteur == nullptr)
-        throw Erreur{"unsupported or unreadable audio file " + nom.toStdString()};
+    {
+        fichier = nullptr; // went with flux
+        throw Erreur{"unsupported or unreadable audio file " + nom};
+    }
     verifier();
 }
 
 void Entree::verifier()
 {
-    const std::string n = nom.toStdString();
     if (lecteur->numChannels < 1 || lecteur->numChannels > 2)
         throw Erreur{"only mono and stereo files are supported (" +
                      std::to_string(lecteur->numChannels) + " channels)"};
     if (!frequenceAcceptee(lecteur->sampleRate))
-        throw Erreur{"unsupported sample rate " + enHertz(lecteur->sampleRate) + " in " + n +
+        throw Erreur{"unsupported sample rate " + enHertz(lecteur->sampleRate) + " in " + nom +
                      " (the tool takes " + plageDesFrequences() + ")"};
     nbCanaux = static_cast<int>(lecteur->numChannels);
     frequenceLue = lecteur->sampleRate;
@@ -103,7 +123,7 @@ void Entree::verifier()
                                 ? bits == 32
                                 : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
         if (!fidele)
-            throw Erreur{n + ": " + std::to_string(bits) + "-bit " +
+            throw Erreur{nom + ": " + std::to_string(bits) + "-bit " +
                          (lecteur->usesFloatingPointData ? "float" : "PCM") +
                          " samples are not supported (8, 16, 24 or 32-bit PCM, 32-bit float)"};
         octets = canaux() * bits / 8;
@@ -119,7 +139,8 @@ void Entree::verifier()
         promesse = total > 0 ? total : limite;
         limite = std::min(limite, promesse);
     }
-    else if (format == juce::OggVorbisAudioFormat().getFormatName() && pagesOgg.has_value())
+    else if (format == juce::OggVorbisAudioFormat().getFormatName() && pagesOgg.has_value() &&
+             !pagesOgg->multiplexe)
     {
         // No header states an Ogg stream's length: the complete pages do.
         limite = promesse > 0 ? std::min(promesse, pagesOgg->trames) : pagesOgg->trames;
@@ -128,7 +149,7 @@ void Entree::verifier()
 
     juce::AudioBuffer<float> premiere(canaux(), 1);
     if (lire(premiere, 1) == 0)
-        throw Erreur{n + " holds no audio" +
+        throw Erreur{nom + " holds no audio" +
                      (promesse > 0
                           ? " (the header promises " + std::to_string(promesse) + " frames)"
                           : std::string())};
@@ -143,10 +164,10 @@ int Entree::lire(juce::AudioBuffer<float>& bloc, int n)
     {
         surveille->remettreCompte();
         const bool lu = lecteur->read(&bloc, 0, voulus, position, true, canaux() == 2);
-        if (!lu || surveille->etat().failed())
+        const auto etat = fichier != nullptr ? fichier->etat() : juce::Result::ok();
+        if (!lu || etat.failed())
         {
-            const auto etat = surveille->etat();
-            throw Erreur{"read error in " + nom.toStdString() +
+            throw Erreur{"read error in " + nom +
                          (etat.failed() ? ": " + etat.getErrorMessage().toStdString() : "")};
         }
         obtenus = voulus;
@@ -174,15 +195,17 @@ void Entree::recommencer()
 
 std::string Entree::manque() const
 {
-    if (!finAtteinte)
-        return {};
-    if (limite < promesse)
-        return nom.toStdString() + ": the header promises " + std::to_string(promesse) +
-               " frames but the file holds " + std::to_string(limite);
-    if (pagesOgg.has_value() && pagesOgg->coupe)
-        return nom.toStdString() + ": the file is cut short or damaged; it holds " +
-               std::to_string(limite) + " frames";
-    return {};
+    std::string texte;
+    if (pagesOgg.has_value() && pagesOgg->finPremierFlux.has_value())
+        texte = nom + ": the file chains several Ogg streams; only the first is read";
+    const auto ajouter = [&](const std::string& t) { texte += (texte.empty() ? "" : "; ") + t; };
+    if (finAtteinte && limite < promesse)
+        ajouter(nom + ": the header promises " + std::to_string(promesse) +
+                " frames but the file holds " + std::to_string(limite));
+    else if (finAtteinte && pagesOgg.has_value() && !pagesOgg->multiplexe && pagesOgg->coupe)
+        ajouter(nom + ": the file is cut short or damaged; it holds " + std::to_string(limite) +
+                " frames");
+    return texte;
 }
 
 } // namespace velmora::cli

@@ -1,50 +1,32 @@
 #include "FichierEtat.h"
 
-#include "FichierSortie.h"
+#include "Chemins.h"
+#include "FluxFichier.h"
 #include "Options.h"
 
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
+#include "processor/VelmoraProcessor.h"
 
 namespace velmora::cli
 {
 
-juce::MemoryBlock lireEtat(const juce::File& fichier)
+juce::MemoryBlock lireEtat(const std::string& chemin)
 {
-    const std::string chemin = fichier.getFullPathName().toStdString();
     const auto refus = [&](const std::string& raison)
-    { return Erreur{"cannot read state file " + chemin + ": " + raison}; };
+    { return Erreur{"cannot read state file " + afficher(chemin) + ": " + raison}; };
 
-    struct stat st = {};
-    if (::stat(chemin.c_str(), &st) != 0)
-        throw refus(std::strerror(errno));
-    if (!S_ISREG(st.st_mode))
-        throw refus("not a regular file");
-    if (st.st_size > TAILLE_MAX_ETAT)
+    FluxFichier flux(chemin, "state file ");
+    if (flux.getTotalLength() > TAILLE_MAX_ETAT)
         throw refus("larger than 1 MiB, not a state");
-
-    juce::FileInputStream flux(fichier);
-    if (flux.failedToOpen())
-        throw refus(flux.getStatus().getErrorMessage().toStdString());
     // Bounded again while reading: the file may have grown since.
     juce::MemoryBlock etat;
     const auto lus = flux.readIntoMemoryBlock(etat, TAILLE_MAX_ETAT + 1);
-    if (flux.getStatus().failed())
-        throw refus(flux.getStatus().getErrorMessage().toStdString());
+    if (flux.etat().failed())
+        throw refus(flux.etat().getErrorMessage().toStdString());
     if (static_cast<juce::int64>(lus) > TAILLE_MAX_ETAT)
         throw refus("larger than 1 MiB, not a state");
+    if (!VelmoraProcessor::estUnEtat(etat.getData(), static_cast<int>(etat.getSize())))
+        throw refus("not a Velmora state");
     return etat;
-}
-
-void ecrireEtat(const juce::File& fichier, const juce::MemoryBlock& etat)
-{
-    FichierSortie sortie(fichier, "state file");
-    {
-        auto flux = sortie.flux();
-        flux->write(etat.getData(), etat.getSize());
-    }
-    sortie.terminer();
 }
 
 } // namespace velmora::cli

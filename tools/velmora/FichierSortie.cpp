@@ -1,8 +1,10 @@
 #include "FichierSortie.h"
 
+#include "Chemins.h"
 #include "Options.h"
 #include "Signaux.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -19,6 +21,8 @@ namespace
 
 constexpr size_t TAILLE_TAMPON = 1 << 16;
 constexpr int ESSAIS_NOM = 1000;
+// Before the umask, as any tool creates a file.
+constexpr mode_t MODE_CREATION = 0666;
 
 // write(2) until everything is out; false with errno set on failure.
 bool toutEcrire(int fd, const char* octets, size_t n)
@@ -98,70 +102,131 @@ private:
     juce::int64 position = 0;
 };
 
-std::string parentDe(const std::string& chemin)
+// Where a path leads: the file itself when it exists (through any links, so that the file
+// written in its stead sits in the same folder and the link stays a link), else the path.
+std::string cheminReel(const std::string& chemin)
 {
-    const auto barre = chemin.find_last_of('/');
-    return barre == std::string::npos ? "." : (barre == 0 ? "/" : chemin.substr(0, barre));
+    std::string reel = chemin;
+    if (char* r = ::realpath(chemin.c_str(), nullptr))
+    {
+        reel = r;
+        std::free(r);
+    }
+    return reel;
+}
+
+// What the kernel does when it does not know O_TMPFILE, or the file system cannot do it.
+bool sansFichierAnonyme(int e)
+{
+    return e == EOPNOTSUPP || e == ENOTSUP || e == EISDIR || e == EINVAL;
 }
 
 } // namespace
 
-FichierSortie::FichierSortie(const juce::File& fichier, const std::string& r)
-    : role(r), destination(fichier.getFullPathName().toStdString())
+std::string obstacleALEcriture(const std::string& chemin)
 {
+    struct stat st = {};
+    if (::stat(chemin.c_str(), &st) == 0)
+    {
+        if (S_ISDIR(st.st_mode))
+            return "it is a folder";
+        if (!S_ISREG(st.st_mode))
+            return {};
+        if (::faccessat(AT_FDCWD, chemin.c_str(), W_OK, AT_EACCESS) != 0)
+            return errno == EACCES ? "it is write-protected" : std::strerror(errno);
+    }
+    else if (errno != ENOENT)
+        return std::strerror(errno);
+    // The file is written beside its destination, then renamed there.
+    const auto dossier = dossierDe(cheminReel(chemin));
+    if (::faccessat(AT_FDCWD, dossier.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return errno == ENOENT ? "no such folder" : std::strerror(errno);
+    return {};
+}
+
+FichierSortie::FichierSortie(const std::string& chemin, const std::string& r)
+    : role(r), affiche(afficher(chemin)), destination(chemin)
+{
+    if (const auto obstacle = obstacleALEcriture(chemin); !obstacle.empty())
+        throw Erreur{"cannot write " + role + " " + affiche + ": " + obstacle};
     struct stat st = {};
     if (::stat(destination.c_str(), &st) == 0)
     {
-        if (S_ISDIR(st.st_mode))
-            throw Erreur{"cannot write " + role + " " + destination + ": it is a folder"};
         if (!S_ISREG(st.st_mode))
         {
             // A device or a pipe: never replaced, written as it is.
             direct = true;
-            descripteur = ::open(destination.c_str(), O_WRONLY | O_CLOEXEC);
+            descripteur = ::open(destination.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
             if (descripteur < 0)
                 echouer(errno, "cannot write");
             return;
         }
         existait = true;
         modePrecedent = st.st_mode & 07777;
-        // Through links to the file itself: the temporary file must sit in the same folder (the
-        // same file system) as the file it replaces, and the link stays a link.
-        if (char* reel = ::realpath(destination.c_str(), nullptr))
-        {
-            destination = reel;
-            std::free(reel);
-        }
+        destination = cheminReel(destination);
     }
-    else if (errno != ENOENT)
-        echouer(errno, "cannot write");
 
-    // A name of this process's own, never one that exists: two renders to one OUT never share it.
-    const std::string base = destination + ".velmora-" + std::to_string(::getpid()) + "-";
+    // Nameless until complete, where the file system can; it needs /proc to be named then.
+    if (::access("/proc/self/fd", X_OK) == 0)
+    {
+        descripteur =
+            ::open(dossierDe(destination).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, MODE_CREATION);
+        if (descripteur >= 0)
+        {
+            sansNom = true;
+            return;
+        }
+        if (!sansFichierAnonyme(errno))
+            echouer(errno, "cannot write");
+    }
+    ouvrirAvecNom();
+}
+
+void FichierSortie::ouvrirAvecNom()
+{
+    // A name of this process's own, never one that exists: two renders to one OUT never share
+    // it, and someone else's file of that name is never touched.
     for (int i = 0; i < ESSAIS_NOM && descripteur < 0; ++i)
     {
-        temporaire = base + std::to_string(i);
-        surveillance = surveillerTemporaire(temporaire.c_str());
+        temporaire = nomTemporaire(i);
+        surveillance =
+            creerTemporaire(temporaire.c_str(),
+                            [&]
+                            {
+                                descripteur =
+                                    ::open(temporaire.c_str(),
+                                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, MODE_CREATION);
+                                return descripteur >= 0;
+                            });
         if (surveillance < 0)
-            echouer(ENAMETOOLONG, "cannot write");
-        descripteur = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descripteur < 0)
         {
             const int e = errno;
-            oublierTemporaire(surveillance);
-            surveillance = -1;
+            temporaire.clear();
             if (e != EEXIST)
-            {
-                temporaire.clear();
                 echouer(e, "cannot write");
-            }
         }
     }
     if (descripteur < 0)
-    {
-        temporaire.clear();
         echouer(EEXIST, "cannot write");
-    }
+}
+
+std::string FichierSortie::nomTemporaire(int essai) const
+{
+    const std::string suffixe =
+        ".velmora-" + std::to_string(::getpid()) + "-" + std::to_string(essai);
+    const auto barre = destination.find_last_of('/');
+    const std::string dossier = barre == std::string::npos ? "" : destination.substr(0, barre + 1);
+    std::string nom = nomDe(destination);
+    // The destination's name shortened as far as needed: the file system's limit holds for the
+    // temporary name too.
+    long limite = ::pathconf(dossierDe(destination).c_str(), _PC_NAME_MAX);
+    if (limite <= 0)
+        limite = NAME_MAX;
+    const auto garde =
+        static_cast<size_t>(std::max<long>(0, limite - static_cast<long>(suffixe.size())));
+    if (nom.size() > garde)
+        nom.resize(garde);
+    return dossier + nom + suffixe;
 }
 
 FichierSortie::~FichierSortie()
@@ -197,6 +262,31 @@ void FichierSortie::terminer()
         if (existait)
             ::fchmod(descripteur, modePrecedent);
     }
+    if (sansNom)
+    {
+        // A name at last, for the rename: linked from the descriptor, as only /proc allows
+        // without privileges.
+        const std::string lien = "/proc/self/fd/" + std::to_string(descripteur);
+        for (int i = 0; i < ESSAIS_NOM && surveillance < 0; ++i)
+        {
+            temporaire = nomTemporaire(i);
+            surveillance =
+                creerTemporaire(temporaire.c_str(),
+                                [&] {
+                                    return ::linkat(AT_FDCWD, lien.c_str(), AT_FDCWD,
+                                                    temporaire.c_str(), AT_SYMLINK_FOLLOW) == 0;
+                                });
+            if (surveillance < 0)
+            {
+                const int e = errno;
+                temporaire.clear();
+                if (e != EEXIST)
+                    echouer(e, "cannot write");
+            }
+        }
+        if (surveillance < 0)
+            echouer(EEXIST, "cannot write");
+    }
     const int fd = descripteur;
     descripteur = -1;
     if (::close(fd) != 0 && errno != EINTR)
@@ -212,7 +302,7 @@ void FichierSortie::terminer()
     oublierTemporaire(surveillance);
     surveillance = -1;
     // The rename itself on disk; a folder that cannot be synced changes nothing to the result.
-    const int dossier = ::open(parentDe(destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dossier = ::open(dossierDe(destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dossier >= 0)
     {
         ::fsync(dossier);
@@ -222,7 +312,7 @@ void FichierSortie::terminer()
 
 void FichierSortie::echouer(int numero, const char* quoi) const
 {
-    throw Erreur{std::string(quoi) + " " + role + " " + destination + ": " + std::strerror(numero)};
+    throw Erreur{std::string(quoi) + " " + role + " " + affiche + ": " + std::strerror(numero)};
 }
 
 } // namespace velmora::cli

@@ -9,23 +9,31 @@
 namespace velmora::cli
 {
 
-// A file the tool writes (OUT, --save-state), so that a user's file is never lost or left
-// half-written. A regular file, new or existing (through any symbolic link), is written under a
-// temporary name in its own folder, checked at every write, synced and only then renamed over
-// it: on any failure, or Ctrl-C, the temporary file goes and the previous file stays as it was.
-// An existing device or pipe (/dev/null...) is written to directly; a folder is refused.
+// Why a path cannot be written as the tool writes (see FichierSortie), in words that follow
+// "cannot write ROLE PATH: "; empty when it can. Nothing is created.
+std::string obstacleALEcriture(const std::string& chemin);
+
+// A file the tool writes (OUT, --save-state, the report, a picture), so that a user's file is
+// never lost or left half-written. A regular file, new or existing (through any symbolic link),
+// is written to a file of its own in the same folder, checked at every write and synced, then
+// put in its place by a rename: on any failure, or Ctrl-C, the previous file stays as it was.
+// Where the file system allows it, that file has no name until it is complete (O_TMPFILE), so
+// not even SIGKILL or a crash can leave it behind; elsewhere it has a temporary name within the
+// file system's limit, which the signal handler removes. An existing file the user may not
+// write to (mode 444...) is refused, as cp and sox refuse it. An existing device or pipe
+// (/dev/null...) is written to directly; a folder is refused.
 class FichierSortie
 {
 public:
-    // role names the file in messages ("OUT"). Throws Erreur.
-    FichierSortie(const juce::File& fichier, const std::string& role);
-    // Without terminer(), removes the temporary file.
+    // The path's bytes, and its role in messages ("OUT"). Throws Erreur.
+    FichierSortie(const std::string& chemin, const std::string& role);
+    // Without terminer(), removes what was written.
     ~FichierSortie();
     FichierSortie(const FichierSortie&) = delete;
     FichierSortie& operator=(const FichierSortie&) = delete;
 
-    // The stream to write to, once; it may outlive nothing of this object but is usually handed
-    // to a writer that owns it. Its failures are kept here.
+    // The stream to write to, once; usually handed to a writer that owns it. Its failures are
+    // kept here.
     std::unique_ptr<juce::OutputStream> flux();
     // Throws Erreur naming the first write failure, if there was one.
     void verifier() const;
@@ -37,13 +45,15 @@ public:
 
 private:
     [[noreturn]] void echouer(int numero, const char* quoi) const;
+    void ouvrirAvecNom();
+    std::string nomTemporaire(int essai) const;
 
-    std::string role, destination, temporaire;
+    std::string role, affiche, destination, temporaire;
     int descripteur = -1;
-    bool direct = false, termine = false;
+    bool direct = false, sansNom = false, termine = false;
     mode_t modePrecedent = 0;
     bool existait = false;
-    int surveillance = -1; // the signal handler's watch on the temporary file
+    int surveillance = -1; // the signal handler's watch on the temporary name
 };
 
 } // namespace velmora::cli

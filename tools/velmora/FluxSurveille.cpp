@@ -15,8 +15,7 @@ constexpr int FIN_TOTAL_FLAC = 26;
 constexpr int LONGUEUR_STREAMINFO = 34;
 } // namespace
 
-FluxSurveille::FluxSurveille(std::unique_ptr<juce::InputStream> s)
-    : source(std::move(s)), fichier(dynamic_cast<juce::FileInputStream*>(source.get()))
+FluxSurveille::FluxSurveille(std::unique_ptr<juce::InputStream> s) : source(std::move(s))
 {
     const auto debut = source->getPosition();
     std::array<unsigned char, FIN_TOTAL_FLAC> t{};
@@ -28,13 +27,20 @@ FluxSurveille::FluxSurveille(std::unique_ptr<juce::InputStream> s)
         for (int i = DEBUT_TOTAL_FLAC + 1; i < FIN_TOTAL_FLAC; ++i)
             total = (total << 8) | t[static_cast<size_t>(i)];
         totalFlac = total;
+        // A zero total means "unknown" to the decoder.
+        std::string zero(FIN_TOTAL_FLAC - DEBUT_TOTAL_FLAC, '\0');
+        zero[0] = static_cast<char>(t[DEBUT_TOTAL_FLAC] & 0xf0);
+        masquer(debut + DEBUT_TOTAL_FLAC, std::move(zero));
     }
     source->setPosition(debut);
 }
 
-juce::Result FluxSurveille::etat() const
+void FluxSurveille::masquer(juce::int64 debut, std::string octets)
 {
-    return fichier != nullptr ? fichier->getStatus() : juce::Result::ok();
+    // Kept in order, for the search in read: a file may hold many chunks to mask.
+    const auto apres = std::upper_bound(masques.begin(), masques.end(), debut,
+                                        [](juce::int64 d, const Masque& m) { return d < m.debut; });
+    masques.insert(apres, {debut, std::move(octets)});
 }
 
 int FluxSurveille::read(void* destination, int octets)
@@ -43,20 +49,19 @@ int FluxSurveille::read(void* destination, int octets)
     const int n = source->read(destination, octets);
     demandes += std::max(octets, 0);
     livres += std::max(n, 0);
-    if (totalFlac.has_value() && n > 0)
-        masquerTotal(static_cast<char*>(destination), debut, n);
-    return n;
-}
-
-// A zero total means "unknown" to the decoder.
-void FluxSurveille::masquerTotal(char* octets, juce::int64 debut, int n) const
-{
-    for (juce::int64 i = std::max<juce::int64>(debut, DEBUT_TOTAL_FLAC);
-         i < std::min<juce::int64>(debut + n, FIN_TOTAL_FLAC); ++i)
+    auto* o = static_cast<char*>(destination);
+    // Masks never overlap: the first that may reach this read is the last starting before it.
+    auto m = std::upper_bound(masques.begin(), masques.end(), debut,
+                              [](juce::int64 d, const Masque& x) { return d < x.debut; });
+    if (m != masques.begin())
+        --m;
+    for (; m != masques.end() && m->debut < debut + n; ++m)
     {
-        char& c = octets[i - debut];
-        c = i == DEBUT_TOTAL_FLAC ? static_cast<char>(c & 0xf0) : '\0';
+        const auto fin = m->debut + static_cast<juce::int64>(m->octets.size());
+        for (auto i = std::max(debut, m->debut); i < std::min<juce::int64>(debut + n, fin); ++i)
+            o[i - debut] = m->octets[static_cast<size_t>(i - m->debut)];
     }
+    return n;
 }
 
 } // namespace velmora::cli

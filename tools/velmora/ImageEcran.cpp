@@ -1,5 +1,6 @@
 #include "ImageEcran.h"
 
+#include "Chemins.h"
 #include "Entree.h"
 #include "FichierSortie.h"
 #include "Hote.h"
@@ -18,8 +19,8 @@ constexpr double AVANT_SECONDES = 3.0;
 constexpr double TICK_SECONDES = 0.033;
 } // namespace
 
-void ecrireImageEcran(const juce::File& fichier, const juce::MemoryBlock& etat, juce::int64 debut,
-                      const juce::File& png)
+void ecrireImageEcran(const std::string& fichier, const juce::MemoryBlock& etat, juce::int64 debut,
+                      const std::string& png)
 {
     Entree entree(fichier);
     const double frequence = entree.frequence();
@@ -72,7 +73,7 @@ void ecrireImageEcran(const juce::File& fichier, const juce::MemoryBlock& etat, 
         {
             flux.reset();
             sortie.verifier();
-            throw Erreur{"cannot write the picture " + png.getFullPathName().toStdString()};
+            throw Erreur{"cannot write the picture " + afficher(png)};
         }
     }
     sortie.terminer();

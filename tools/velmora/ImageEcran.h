@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 namespace velmora::cli
 {
 
@@ -10,7 +12,7 @@ namespace velmora::cli
 // starting at frame `debut` has played through a processor in the given state. The seconds
 // before it play first, so that the rings, meters and held peaks are those of a listener who
 // had been playing the track. Message thread only. Throws Erreur.
-void ecrireImageEcran(const juce::File& entree, const juce::MemoryBlock& etat, juce::int64 debut,
-                      const juce::File& png);
+void ecrireImageEcran(const std::string& entree, const juce::MemoryBlock& etat, juce::int64 debut,
+                      const std::string& png);
 
 } // namespace velmora::cli

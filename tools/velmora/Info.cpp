@@ -1,10 +1,12 @@
 #include "Commandes.h"
 #include "Hote.h"
+#include "Json.h"
 #include "Options.h"
+#include "SortieStandard.h"
 
 #include "processor/Parametres.h"
 
-#include <iostream>
+#include <sstream>
 
 namespace velmora::cli
 {
@@ -43,22 +45,24 @@ int commandeInfo(const Arguments& args)
         racine->setProperty("latency", p.getLatencySamples());
         racine->setProperty("oversampling", p.moteur.facteur);
         racine->setProperty("parameters", liste);
-        std::cout << juce::JSON::toString(juce::var(racine), true) << "\n";
+        ecrireSortie(enJson(juce::var(racine), true) + "\n");
         return 0;
     }
 
-    std::cout << "sample rate   " << frequence << " Hz\nchannels      " << canaux
-              << "\nlatency       " << p.getLatencySamples() << " samples\noversampling  "
-              << p.moteur.facteur << "x\n\nparameters\n";
+    std::ostringstream texte;
+    texte << "sample rate   " << frequence << " Hz\nchannels      " << canaux << "\nlatency       "
+          << p.getLatencySamples() << " samples\noversampling  " << p.moteur.facteur
+          << "x\n\nparameters\n";
     for (const char* id : IDS_PARAMETRES)
     {
         auto* q = p.parametres.getParameter(id);
         const auto& plage = q->getNormalisableRange();
-        std::cout << "  " << juce::String(id).paddedRight(' ', 10)
-                  << juce::String(q->getName(64)).paddedRight(' ', 11) << juce::String(plage.start)
-                  << " .. " << juce::String(plage.end) << "  " << q->getCurrentValueAsText() << " "
-                  << q->getLabel() << "\n";
+        texte << "  " << juce::String(id).paddedRight(' ', 10)
+              << juce::String(q->getName(64)).paddedRight(' ', 11) << juce::String(plage.start)
+              << " .. " << juce::String(plage.end) << "  " << q->getCurrentValueAsText() << " "
+              << q->getLabel() << "\n";
     }
+    ecrireSortie(texte.str());
     return 0;
 }
 

@@ -1,3 +1,4 @@
+#include "Chemins.h"
 #include "Commandes.h"
 #include "Entree.h"
 #include "FichierEtat.h"
@@ -6,15 +7,19 @@
 #include "Hote.h"
 #include "ImageEcran.h"
 #include "Json.h"
-#include "MemeFichier.h"
+#include "PlanLot.h"
 #include "RenduFichier.h"
 #include "Signaux.h"
+#include "SortieStandard.h"
 
 #include "auto/Profils.h"
 #include "processor/Parametres.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -34,7 +39,7 @@ const juce::String FLECHE = juce::String::fromUTF8(" → ");
 // One file of the batch and what became of it.
 struct Fichier
 {
-    juce::File entree, sortie, image;
+    FichierLot chemins;
     std::optional<BilanRendu> bilan;
     double integreeEntree = 0.0, integreeSortie = 0.0; // LUFS
     juce::int64 debutImage = 0;
@@ -42,44 +47,11 @@ struct Fichier
     std::string erreurImage; // the picture's own failure
 };
 
-// The audio files directly in the folder, by name; the others go to `autres`.
-std::vector<juce::File> fichiersAudio(const juce::File& dossier, juce::StringArray& autres)
-{
-    auto tous =
-        dossier.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::yes);
-    std::sort(tous.begin(), tous.end(),
-              [](const juce::File& a, const juce::File& b)
-              { return a.getFileName() < b.getFileName(); });
-    std::vector<juce::File> audio;
-    for (const auto& f : tous)
-        if (extensionLue(f))
-            audio.push_back(f);
-        else
-            autres.add(f.getFileName());
-    return audio;
-}
-
-void verifierDossiers(const OptionsLot& o)
-{
-    const auto& in = o.dossierEntree;
-    const auto& out = o.dossierSortie;
-    if (!in.isDirectory())
-        throw Erreur{"IN_DIR " + in.getFullPathName().toStdString() + " is not a folder"};
-    if (memeFichier(in, out))
-        throw Erreur{"OUT_DIR must not be IN_DIR"};
-    if (out.exists() && !out.isDirectory())
-        throw Erreur{"OUT_DIR " + out.getFullPathName().toStdString() + " is not a folder"};
-    if (!out.exists())
-        if (const auto r = out.createDirectory(); r.failed())
-            throw Erreur{"cannot create OUT_DIR " + out.getFullPathName().toStdString() + ": " +
-                         r.getErrorMessage().toStdString()};
-}
-
 // Checks the settings once, before any file: a bad value or --state fails the batch at once.
 void verifierReglages(const OptionsRendu& o)
 {
     VelmoraProcessor p(VelmoraProcessor::Lien::Aucun);
-    if (o.etat != juce::File())
+    if (!o.etat.empty())
     {
         const auto blob = lireEtat(o.etat);
         p.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
@@ -156,7 +128,7 @@ juce::String crete(float gain)
     return gain > 0.0f ? enDecibels(gain) + " dBFS" : juce::String("-inf dBFS");
 }
 
-void afficherTableau(const std::vector<Fichier>& fichiers)
+std::string tableau(const std::vector<Fichier>& fichiers)
 {
     const juce::StringArray titres = {
         "file",     "duration", "profile", "style", "drive", "low cut", "LUFS in" + FLECHE + "out",
@@ -165,10 +137,10 @@ void afficherTableau(const std::vector<Fichier>& fichiers)
     for (const auto& f : fichiers)
     {
         juce::StringArray l;
-        l.add(f.entree.getFileName());
+        l.add(juce::String::fromUTF8(afficher(f.chemins.nom).c_str()));
         if (!f.bilan.has_value())
         {
-            l.add("failed: " + juce::String(f.erreur));
+            l.add("failed: " + juce::String::fromUTF8(f.erreur.c_str()));
             lignes.push_back(l);
             continue;
         }
@@ -191,28 +163,49 @@ void afficherTableau(const std::vector<Fichier>& fichiers)
         for (int i = 0; i < l.size(); ++i)
             if (i + 1 < l.size() || l.size() == titres.size())
                 largeurs[(size_t)i] = std::max(largeurs[(size_t)i], l[i].length());
+    std::string texte;
     const auto ecrire = [&](const juce::StringArray& l)
     {
-        juce::String texte;
+        juce::String ligne;
         for (int i = 0; i < l.size(); ++i)
-            texte << (i + 1 < l.size() ? l[i].paddedRight(' ', largeurs[(size_t)i] + 2) : l[i]);
-        std::cout << texte.trimEnd() << "\n";
+            ligne << (i + 1 < l.size() ? l[i].paddedRight(' ', largeurs[(size_t)i] + 2) : l[i]);
+        texte += ligne.trimEnd().toStdString() + "\n";
     };
     ecrire(titres);
     for (const auto& l : lignes)
         ecrire(l);
+    return texte;
 }
 
-juce::var enJson(const std::vector<Fichier>& fichiers, const juce::StringArray& autres)
+// Names skipped, as a list of texts; the bytes of those that are not UTF-8 beside it.
+void listerNoms(juce::DynamicObject& racine, const std::string& cle,
+                const std::vector<std::string>& noms)
+{
+    juce::Array<juce::var> textes, octets;
+    bool tousUtf8 = true;
+    for (const auto& n : noms)
+    {
+        textes.add(juce::String::fromUTF8(enUtf8(n).c_str()));
+        octets.add(estUtf8(n) ? juce::var() : juce::var(juce::String(enHexadecimal(n))));
+        tousUtf8 = tousUtf8 && estUtf8(n);
+    }
+    racine.setProperty(juce::Identifier(cle), textes);
+    if (!tousUtf8)
+        racine.setProperty(juce::Identifier(cle + "Bytes"), octets);
+}
+
+juce::var rapport(const std::vector<Fichier>& fichiers, const PlanLot& plan)
 {
     juce::Array<juce::var> liste;
     int echecs = 0;
     for (const auto& f : fichiers)
     {
         auto* o = new juce::DynamicObject();
-        o->setProperty("file", f.entree.getFileName());
+        nommer(*o, "file", f.chemins.nom);
         o->setProperty("ok", f.bilan.has_value());
-        o->setProperty("error", f.bilan.has_value() ? juce::var() : juce::var(f.erreur));
+        o->setProperty("error", f.bilan.has_value()
+                                    ? juce::var()
+                                    : juce::var(juce::String::fromUTF8(f.erreur.c_str())));
         if (!f.bilan.has_value())
         {
             ++echecs;
@@ -220,7 +213,7 @@ juce::var enJson(const std::vector<Fichier>& fichiers, const juce::StringArray& 
             continue;
         }
         const auto& b = *f.bilan;
-        o->setProperty("output", f.sortie.getFullPathName());
+        nommer(*o, "output", absolu(f.chemins.sortie));
         o->setProperty("duration", nombre(static_cast<double>(b.trames) / b.frequence));
         o->setProperty("frames", b.trames);
         const bool autoFait = b.issueAuto.has_value() && b.issueAuto->analyse.has_value();
@@ -240,34 +233,29 @@ juce::var enJson(const std::vector<Fichier>& fichiers, const juce::StringArray& 
         o->setProperty("loudnessOut", nombre(f.integreeSortie));
         o->setProperty("peakOut", nombre(juce::Decibels::gainToDecibels(b.crete, -INFINITY)));
         o->setProperty("clipped", b.ecretes);
-        o->setProperty("warning", b.manque.empty() ? juce::var() : juce::var(b.manque));
-        o->setProperty("picture", f.image != juce::File() && f.erreurImage.empty()
-                                      ? juce::var(f.image.getFullPathName())
-                                      : juce::var());
+        o->setProperty("warning", b.manque.empty()
+                                      ? juce::var()
+                                      : juce::var(juce::String::fromUTF8(b.manque.c_str())));
+        if (!f.chemins.image.empty() && f.erreurImage.empty())
+            nommer(*o, "picture", absolu(f.chemins.image));
+        else
+            o->setProperty("picture", juce::var());
         liste.add(juce::var(o));
     }
     auto* racine = new juce::DynamicObject();
     racine->setProperty("files", liste);
-    juce::Array<juce::var> sautes;
-    for (const auto& a : autres)
-        sautes.add(a);
-    racine->setProperty("skipped", sautes);
+    listerNoms(*racine, "skipped", plan.nonAudio);
+    listerNoms(*racine, "notRegular", plan.nonReguliers);
     racine->setProperty("failed", echecs);
     return juce::var(racine);
 }
 
-void ecrireRapport(const juce::File& f, const juce::var& json)
+void ecrireRapport(FichierSortie& sortie, const juce::var& json)
 {
-    const auto texte = juce::JSON::toString(json, false) + "\n";
-    FichierSortie sortie(f, "REPORT");
+    const auto texte = enJson(json, true) + "\n";
     {
         auto flux = sortie.flux();
-        if (!flux->writeText(texte, false, false, "\n"))
-        {
-            flux.reset();
-            sortie.verifier();
-            throw Erreur{"write error on REPORT " + f.getFullPathName().toStdString()};
-        }
+        flux->write(texte.data(), texte.size());
     }
     sortie.terminer();
 }
@@ -289,9 +277,9 @@ void rendreTout(std::vector<Fichier>& fichiers, const OptionsLot& o, int fils)
             if (f.erreur.empty())
             {
                 auto options = o.rendu;
-                options.entree = f.entree;
-                options.sortie = f.sortie;
-                options.nomPiste = f.entree.getFileNameWithoutExtension().toStdString();
+                options.entree = f.chemins.entree;
+                options.sortie = f.chemins.sortie;
+                options.nomPiste = sansExtension(f.chemins.nom);
                 juce::int64 vus = 0; // ms of this file already counted
                 try
                 {
@@ -336,7 +324,7 @@ void rendreTout(std::vector<Fichier>& fichiers, const OptionsLot& o, int fils)
         for (const auto& f : fichiers)
             try
             {
-                Entree e(f.entree);
+                Entree e(f.chemins.entree);
                 secondesTotales += static_cast<double>(e.promis()) / e.frequence();
             }
             catch (const Erreur&)
@@ -372,29 +360,35 @@ int commandeLot(const Arguments& args)
 {
     const auto o = lireOptionsLot(args);
     verifierReglages(o.rendu);
-    verifierDossiers(o);
+    const auto plan = planifierLot(o);
 
-    juce::StringArray autres;
+    // The plan holds: now the writing may start.
+    if (plan.creerDossierSortie && ::mkdir(o.dossierSortie.c_str(), 0777) != 0 && errno != EEXIST)
+        throw Erreur{"cannot create OUT_DIR " + afficher(o.dossierSortie) + ": " +
+                     std::strerror(errno)};
+    std::optional<FichierSortie> fichierRapport;
+    if (!o.rapport.empty())
+        fichierRapport.emplace(o.rapport, "REPORT");
+
     std::vector<Fichier> fichiers;
-    for (const auto& f : fichiersAudio(o.dossierEntree, autres))
+    for (const auto& f : plan.fichiers)
     {
         Fichier fichier;
-        fichier.entree = f;
-        fichier.sortie = o.dossierSortie.getChildFile(f.getFileNameWithoutExtension() + ".wav");
-        if (o.images)
-            fichier.image = o.dossierSortie.getChildFile(f.getFileNameWithoutExtension() + ".png");
-        for (const auto& autre : fichiers)
-            if (autre.sortie == fichier.sortie)
-                fichier.erreur = "same output name as " + autre.entree.getFileName().toStdString();
-        fichiers.push_back(fichier);
+        fichier.chemins = f;
+        fichiers.push_back(std::move(fichier));
     }
-    if (o.rapport != juce::File())
-        for (const auto& f : fichiers)
-            for (const auto* chemin : {&f.entree, &f.sortie, &f.image})
-                if (*chemin != juce::File() && memeFichier(o.rapport, *chemin))
-                    throw Erreur{"REPORT must not name " + chemin->getFullPathName().toStdString()};
-    if (!autres.isEmpty())
-        std::cerr << "velmora: skipped (not audio): " << autres.joinIntoString(", ") << "\n";
+    const auto listeNoms = [](const std::vector<std::string>& noms)
+    {
+        std::string l;
+        for (const auto& n : noms)
+            l += (l.empty() ? "" : ", ") + afficher(n);
+        return l;
+    };
+    if (!plan.nonAudio.empty())
+        std::cerr << "velmora: skipped (not audio): " << listeNoms(plan.nonAudio) << "\n";
+    if (!plan.nonReguliers.empty())
+        std::cerr << "velmora: skipped (not a regular file): " << listeNoms(plan.nonReguliers)
+                  << "\n";
 
     const int coeurs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int fils =
@@ -407,7 +401,8 @@ int commandeLot(const Arguments& args)
             if (f.bilan.has_value())
                 try
                 {
-                    ecrireImageEcran(f.entree, f.bilan->etat, f.debutImage, f.image);
+                    ecrireImageEcran(f.chemins.entree, f.bilan->etat, f.debutImage,
+                                     f.chemins.image);
                 }
                 catch (const Erreur& e)
                 {
@@ -417,7 +412,7 @@ int commandeLot(const Arguments& args)
     int echecs = 0;
     for (const auto& f : fichiers)
     {
-        const auto nom = f.entree.getFileName().toStdString();
+        const auto nom = afficher(f.chemins.nom);
         if (!f.bilan.has_value())
         {
             ++echecs;
@@ -432,13 +427,27 @@ int commandeLot(const Arguments& args)
         }
     }
 
-    afficherTableau(fichiers);
-    if (!autres.isEmpty())
-        std::cout << "skipped (not audio): " << autres.joinIntoString(", ") << "\n";
-    if (o.rapport != juce::File())
-        ecrireRapport(o.rapport, enJson(fichiers, autres));
+    std::string texte = tableau(fichiers);
+    if (!plan.nonAudio.empty())
+        texte += "skipped (not audio): " + listeNoms(plan.nonAudio) + "\n";
+    if (!plan.nonReguliers.empty())
+        texte += "skipped (not a regular file): " + listeNoms(plan.nonReguliers) + "\n";
+    // The report is written even when the table cannot be shown.
+    std::optional<Erreur> erreurSortie;
+    try
+    {
+        ecrireSortie(texte);
+    }
+    catch (const Erreur& e)
+    {
+        erreurSortie = e;
+    }
+    if (fichierRapport.has_value())
+        ecrireRapport(*fichierRapport, rapport(fichiers, plan));
+    if (erreurSortie.has_value())
+        throw *erreurSortie;
     if (fichiers.empty())
-        std::cerr << "velmora: no audio file in " << o.dossierEntree.getFullPathName() << "\n";
+        std::cerr << "velmora: no audio file in " << afficher(o.dossierEntree) << "\n";
     return echecs > 0 || fichiers.empty() ? 1 : 0;
 }
 

@@ -1,11 +1,15 @@
+#include "Chemins.h"
 #include "Commandes.h"
 #include "Options.h"
 #include "Signaux.h"
+#include "SortieStandard.h"
 
 #include <juce_events/juce_events.h>
 
 #include <csignal>
 #include <iostream>
+#include <new>
+#include <sstream>
 
 namespace
 {
@@ -20,7 +24,16 @@ const std::string USAGE =
     "       velmora info [--rate R] [--channels C] [--json]\n"
     "IN: WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo, " +
     velmora::cli::plageDesFrequences() + ". OUT: WAV, 24-bit or 32-bit float.\n";
+
+// Each line of a failure, after the tool's name.
+int echec(const std::string& message)
+{
+    std::istringstream lignes(message);
+    for (std::string l; std::getline(lignes, l);)
+        std::cerr << "velmora: " << l << "\n";
+    return 1;
 }
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -37,10 +50,15 @@ int main(int argc, char** argv)
     const std::string commande = argv[1];
     const Arguments args(argv + 2, argv + argc);
     if (commande == "--help" || commande == "-h" || commande == "help")
-    {
-        std::cout << USAGE;
-        return 0;
-    }
+        try
+        {
+            ecrireSortie(USAGE);
+            return 0;
+        }
+        catch (const Erreur& e)
+        {
+            return echec(e.message);
+        }
 
     // The processor's parameter tree and timers need the framework's message manager, even
     // though nothing is shown.
@@ -57,12 +75,24 @@ int main(int argc, char** argv)
             return commandeAnalyse(args);
         if (commande == "auto")
             return commandeAuto(args);
-        std::cerr << "velmora: unknown command '" << commande << "'\n" << USAGE;
+        std::cerr << "velmora: unknown command '" << afficher(commande) << "'\n" << USAGE;
         return 2;
     }
+    // Unwinding, unlike an uncaught exception, removes what was being written.
     catch (const Erreur& e)
     {
-        std::cerr << "velmora: " << e.message << "\n";
-        return 1;
+        return echec(e.message);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return echec("out of memory");
+    }
+    catch (const std::exception& e)
+    {
+        return echec(e.what());
+    }
+    catch (...)
+    {
+        return echec("unexpected failure");
     }
 }

@@ -1,33 +1,32 @@
 #include "MemeFichier.h"
 
+#include "Chemins.h"
+
 #include <sys/stat.h>
 
 namespace velmora::cli
 {
 namespace
 {
-bool memeInode(const juce::String& a, const juce::String& b)
+bool memeInode(const std::string& a, const std::string& b)
 {
     struct stat sa = {}, sb = {};
-    return ::stat(a.toRawUTF8(), &sa) == 0 && ::stat(b.toRawUTF8(), &sb) == 0 &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
-bool existe(const juce::String& chemin)
+bool existe(const std::string& chemin)
 {
     struct stat st = {};
-    return ::stat(chemin.toRawUTF8(), &st) == 0;
+    return ::stat(chemin.c_str(), &st) == 0;
 }
 } // namespace
 
-bool memeFichier(const juce::File& a, const juce::File& b)
+bool memeFichier(const std::string& a, const std::string& b)
 {
-    const auto ca = a.getFullPathName(), cb = b.getFullPathName();
-    if (existe(ca) || existe(cb))
-        return memeInode(ca, cb);
-    return a.getFileName() == b.getFileName() &&
-           memeInode(a.getParentDirectory().getFullPathName(),
-                     b.getParentDirectory().getFullPathName());
+    if (existe(a) || existe(b))
+        return memeInode(a, b);
+    return nomDe(a) == nomDe(b) && memeInode(dossierDe(a), dossierDe(b));
 }
 
 } // namespace velmora::cli

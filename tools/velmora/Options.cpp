@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "Chemins.h"
+
 #include "processor/Parametres.h"
 
 #include <cmath>
@@ -33,7 +35,10 @@ float lireValeur(const juce::RangedAudioParameter& p, const std::string& texteBr
 {
     const auto texte = juce::String(texteBrut).trim();
     const auto refus = [&]
-    { return Erreur{"invalid value '" + texteBrut + "' for " + p.getName(64).toStdString()}; };
+    {
+        return Erreur{"invalid value '" + afficher(texteBrut) + "' for " +
+                      p.getName(64).toStdString()};
+    };
 
     if (auto* choix = dynamic_cast<const juce::AudioParameterChoice*>(&p))
     {
@@ -85,7 +90,7 @@ void appliquerOption(juce::AudioProcessorValueTreeState& arbre, const std::strin
 {
     auto* q = parametreDeLOption(arbre, nom);
     if (q == nullptr)
-        throw Erreur{"unknown option '--" + nom + "'"};
+        throw Erreur{"unknown option '--" + afficher(nom) + "'"};
     appliquerValeur(*q, lireValeur(*q, texte));
 }
 

@@ -12,7 +12,8 @@
 namespace velmora::cli
 {
 
-// A failure the user caused (bad option, unreadable file...): printed on one line, exit 1.
+// A failure the user caused (bad option, unreadable file...): printed on one line, exit 1 (a
+// refused batch plan has one line per problem).
 struct Erreur
 {
     std::string message;
@@ -30,11 +31,11 @@ inline bool frequenceAcceptee(double f)
 // "8000 to 768000 Hz", for messages and the usage text.
 std::string plageDesFrequences();
 
-// What `render` was asked to do. Paths are resolved against the working directory; nothing is
-// opened yet.
+// What `render` was asked to do. Paths are the arguments' bytes (see Chemins.h), empty when not
+// given; nothing is opened yet.
 struct OptionsRendu
 {
-    juce::File entree, sortie, etat, etatSauve;
+    std::string entree, sortie, etat, etatSauve;
     int bloc = 512;
     bool flottant = false;
     std::string nomPiste;
@@ -44,8 +45,8 @@ struct OptionsRendu
 // What `batch` was asked to do: `rendu` holds the render options every file gets.
 struct OptionsLot
 {
-    juce::File dossierEntree, dossierSortie;
-    juce::File rapport; // --json REPORT, none when empty
+    std::string dossierEntree, dossierSortie;
+    std::string rapport; // --json REPORT, none when empty
     OptionsRendu rendu;
     int fils = 0; // --jobs, 0 for one per core
     bool images = false;
@@ -63,7 +64,7 @@ struct OptionsInfo
 
 struct OptionsAnalyse
 {
-    juce::File entree;
+    std::string entree;
     bool json = false;
     std::string nomPiste;
 };

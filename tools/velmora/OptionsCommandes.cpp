@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "Chemins.h"
+
 // The command lines of render, batch, info, analyse and auto, read without touching any file, so
 // they can be checked on their own.
 
@@ -14,16 +16,19 @@ std::string plageDesFrequences()
 
 namespace
 {
-juce::File fichier(const std::string& chemin)
+// A path as given: its bytes, used as they are (see Chemins.h).
+std::string fichier(const std::string& chemin, const std::string& option)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(chemin));
+    if (chemin.empty())
+        throw Erreur{"empty file name after " + option};
+    return chemin;
 }
 
 // The value after the option args[i], which i then points at.
 std::string valeurSuivante(const Arguments& args, size_t& i)
 {
     if (i + 1 >= args.size())
-        throw Erreur{"missing value after " + args[i]};
+        throw Erreur{"missing value after " + afficher(args[i])};
     return args[++i];
 }
 } // namespace
@@ -64,7 +69,7 @@ OptionsRendu lireReglagesRendu(const Arguments& args, std::vector<std::string>& 
         if (!aValeur)
         {
             if (i + 1 >= args.size())
-                throw Erreur{"missing value after " + a};
+                throw Erreur{"missing value after " + afficher(a)};
             valeur = args[++i];
         }
         if (a == "--block")
@@ -72,13 +77,13 @@ OptionsRendu lireReglagesRendu(const Arguments& args, std::vector<std::string>& 
             const auto v = juce::String(valeur);
             if (!v.containsOnly("0123456789") || v.isEmpty() || v.length() > 6 ||
                 v.getIntValue() < 1)
-                throw Erreur{"invalid block size '" + valeur + "'"};
+                throw Erreur{"invalid block size '" + afficher(valeur) + "'"};
             o.bloc = v.getIntValue();
         }
         else if (a == "--state")
-            o.etat = fichier(valeur);
+            o.etat = fichier(valeur, a);
         else if (a == "--save-state")
-            o.etatSauve = fichier(valeur);
+            o.etatSauve = fichier(valeur, a);
         else if (a == "--track-name")
             o.nomPiste = valeur;
         else
@@ -94,8 +99,8 @@ OptionsRendu lireOptionsRendu(const Arguments& args)
     auto o = lireReglagesRendu(args, positionnels);
     if (positionnels.size() != 2)
         throw Erreur{"render needs IN and OUT"};
-    o.entree = fichier(positionnels[0]);
-    o.sortie = fichier(positionnels[1]);
+    o.entree = positionnels[0];
+    o.sortie = positionnels[1];
     return o;
 }
 
@@ -110,14 +115,15 @@ OptionsLot lireOptionsLot(const Arguments& args)
         if (a == "--pictures")
             o.images = true;
         else if (a == "--json")
-            o.rapport = fichier(suivant());
+            o.rapport = fichier(suivant(), a);
         else if (a == "--jobs")
         {
-            const auto v = juce::String(suivant());
+            const auto texte = suivant();
+            const auto v = juce::String(texte);
             if (!v.containsOnly("0123456789") || v.isEmpty() || v.length() > 3 ||
                 v.getIntValue() < 1 || v.getIntValue() > FILS_MAX)
                 throw Erreur{"--jobs takes 1 to " + std::to_string(FILS_MAX) + ", not '" +
-                             v.toStdString() + "'"};
+                             afficher(texte) + "'"};
             o.fils = v.getIntValue();
         }
         else if (a == "--save-state" || a.rfind("--save-state=", 0) == 0)
@@ -131,8 +137,8 @@ OptionsLot lireOptionsLot(const Arguments& args)
     o.rendu = lireReglagesRendu(reste, positionnels);
     if (positionnels.size() != 2)
         throw Erreur{"batch needs IN_DIR and OUT_DIR"};
-    o.dossierEntree = fichier(positionnels[0]);
-    o.dossierSortie = fichier(positionnels[1]);
+    o.dossierEntree = positionnels[0];
+    o.dossierSortie = positionnels[1];
     return o;
 }
 
@@ -150,7 +156,7 @@ OptionsInfo lireOptionsInfo(const Arguments& args)
             const auto v = suivant();
             // Characters first: the framework's number reader overflows an int on a long
             // exponent, so it only ever sees digits and points.
-            const auto refus = Erreur{"invalid sample rate '" + v + "' (the tool takes " +
+            const auto refus = Erreur{"invalid sample rate '" + afficher(v) + "' (the tool takes " +
                                       plageDesFrequences() + ")"};
             if (!juce::String(v).containsOnly("0123456789."))
                 throw refus;
@@ -162,11 +168,11 @@ OptionsInfo lireOptionsInfo(const Arguments& args)
         {
             const auto v = suivant();
             if (v != "1" && v != "2")
-                throw Erreur{"channels must be 1 or 2, not '" + v + "'"};
+                throw Erreur{"channels must be 1 or 2, not '" + afficher(v) + "'"};
             o.canaux = std::stoi(v);
         }
         else
-            throw Erreur{"unknown option '" + a + "'"};
+            throw Erreur{"unknown option '" + afficher(a) + "'"};
     }
     return o;
 }
@@ -186,13 +192,13 @@ OptionsAnalyse lireOptionsAnalyse(const Arguments& args, bool avecNom)
             o.nomPiste = args[++i];
         }
         else if (args[i].rfind("--", 0) == 0)
-            throw Erreur{"unknown option '" + args[i] + "'"};
+            throw Erreur{"unknown option '" + afficher(args[i]) + "'"};
         else
             positionnels.push_back(args[i]);
     }
     if (positionnels.size() != 1)
         throw Erreur{"expected one input file"};
-    o.entree = fichier(positionnels[0]);
+    o.entree = positionnels[0];
     return o;
 }
 

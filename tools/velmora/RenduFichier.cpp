@@ -1,5 +1,6 @@
 #include "RenduFichier.h"
 
+#include "Chemins.h"
 #include "EntiersPcm.h"
 #include "Entree.h"
 #include "FichierEtat.h"
@@ -25,7 +26,7 @@ namespace
 // Refuses any command line that would write over one of its own files.
 void verifierChemins(const OptionsRendu& o)
 {
-    const bool etat = o.etat != juce::File(), sauve = o.etatSauve != juce::File();
+    const bool etat = !o.etat.empty(), sauve = !o.etatSauve.empty();
     if (memeFichier(o.entree, o.sortie))
         throw Erreur{"OUT must not be IN"};
     if (etat && memeFichier(o.etat, o.sortie))
@@ -38,16 +39,14 @@ void verifierChemins(const OptionsRendu& o)
         throw Erreur{"--save-state must not name the --state file"};
 }
 
-// --state, the options and --auto in order, --save-state; the state calls and parameter changes
-// on the message thread, Auto's listening on this one.
-std::optional<IssueAuto> appliquerEtat(VelmoraProcessor& p, const OptionsRendu& o, Entree& entree)
+// The state read from --state, then the options and --auto in order; the state calls and
+// parameter changes on the message thread, Auto's listening on this one.
+std::optional<IssueAuto> appliquerEtat(VelmoraProcessor& p, const OptionsRendu& o,
+                                       const std::optional<juce::MemoryBlock>& etat, Entree& entree)
 {
     std::optional<IssueAuto> issueAuto;
-    if (o.etat != juce::File())
-    {
-        const auto blob = lireEtat(o.etat);
-        surLeFilDesMessages([&] { p.setStateInformation(blob.getData(), (int)blob.getSize()); });
-    }
+    if (etat.has_value())
+        surLeFilDesMessages([&] { p.setStateInformation(etat->getData(), (int)etat->getSize()); });
     for (const auto& reglage : o.reglages)
     {
         // Named, not bound: a lambda cannot capture a structured binding everywhere yet.
@@ -61,12 +60,6 @@ std::optional<IssueAuto> appliquerEtat(VelmoraProcessor& p, const OptionsRendu& 
             continue;
         }
         surLeFilDesMessages([&] { appliquerOption(p.parametres, nom, texte); });
-    }
-    if (o.etatSauve != juce::File())
-    {
-        juce::MemoryBlock blob;
-        surLeFilDesMessages([&] { p.getStateInformation(blob); });
-        ecrireEtat(o.etatSauve, blob);
     }
     return issueAuto;
 }
@@ -185,14 +178,24 @@ BilanRendu rendreFichier(const OptionsRendu& o, MesuresRendu* mesures,
                          const std::function<void(juce::int64, juce::int64, double)>& avancer)
 {
     verifierChemins(o);
+    std::optional<juce::MemoryBlock> etat;
+    if (!o.etat.empty())
+        etat = lireEtat(o.etat);
 
     Entree entree(o.entree);
     BilanRendu bilan;
     const int canaux = bilan.canaux = entree.canaux();
     const double frequence = bilan.frequence = entree.frequence();
 
+    // Every file the render writes is opened before any work: one that cannot be written stops
+    // it at once. Nothing shows in their places until the render has succeeded.
+    FichierSortie sortie(o.sortie, "OUT");
+    std::optional<FichierSortie> etatSauve;
+    if (!o.etatSauve.empty())
+        etatSauve.emplace(o.etatSauve, "state file");
+
     const auto p = nouveauProcesseur(frequence, canaux, o.bloc);
-    bilan.issueAuto = appliquerEtat(*p, o, entree);
+    bilan.issueAuto = appliquerEtat(*p, o, etat, entree);
     surLeFilDesMessages(
         [&]
         {
@@ -204,7 +207,6 @@ BilanRendu rendreFichier(const OptionsRendu& o, MesuresRendu* mesures,
     entree.recommencer();
     const int latence = p->getLatencySamples();
 
-    FichierSortie sortie(o.sortie, "OUT");
     std::unique_ptr<juce::AudioFormatWriter> ecrivain;
     {
         auto flux = sortie.flux();
@@ -262,7 +264,7 @@ BilanRendu rendreFichier(const OptionsRendu& o, MesuresRendu* mesures,
             if (!ecrireTrames(*ecrivain, bloc, debut, utiles))
             {
                 sortie.verifier();
-                throw Erreur{"write error on OUT " + o.sortie.getFullPathName().toStdString()};
+                throw Erreur{"write error on OUT " + afficher(o.sortie)};
             }
             ecrits += utiles;
         }
@@ -272,6 +274,14 @@ BilanRendu rendreFichier(const OptionsRendu& o, MesuresRendu* mesures,
 
     ecrivain.reset(); // completes the header
     sortie.terminer();
+    if (etatSauve.has_value())
+    {
+        {
+            auto flux = etatSauve->flux();
+            flux->write(bilan.etat.getData(), bilan.etat.getSize());
+        }
+        etatSauve->terminer();
+    }
 
     bilan.trames = lus;
     bilan.manque = entree.manque();

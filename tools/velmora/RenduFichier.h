@@ -43,11 +43,11 @@ struct BilanRendu
 
 // Renders o.entree to o.sortie with every guarantee of `render`: paths that would write over
 // one of the command's own files are refused, OUT is lined up with IN frame for frame and has
-// its length, and it is written under a temporary name then renamed. Settings: --state, then
-// the options and --auto in their order (Auto hears the file with o.nomPiste as track name),
-// then --save-state. mesures, when given, is filled as the file plays; avancer is told the
-// frames written so far, the frames the header promises (0 if unknown) and the rate.
-// Any thread while the message thread dispatches. Throws Erreur.
+// its length, and it is written aside then renamed into place. Settings: --state, then the
+// options and --auto in their order (Auto hears the file with o.nomPiste as track name);
+// --save-state is written once OUT is in place. mesures, when given, is filled as the file
+// plays; avancer is told the frames written so far, the frames the header promises (0 if
+// unknown) and the rate. Any thread while the message thread dispatches. Throws Erreur.
 BilanRendu rendreFichier(const OptionsRendu& o, MesuresRendu* mesures,
                          const std::function<void(juce::int64, juce::int64, double)>& avancer);
 

@@ -1,33 +1,60 @@
 #include "Signaux.h"
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace velmora::cli
 {
 namespace
 {
-// A slot is taken (pris) by one writer; the handler only reads the paths marked actif.
+enum Etat : int
+{
+    LIBRE,
+    RESERVE, // being created: the handler waits until it is ACTIF or LIBRE again
+    ACTIF
+};
+
 struct Temporaire
 {
     char chemin[PATH_MAX];
-    std::atomic<bool> pris{false};
-    std::atomic<bool> actif{false};
+    std::atomic<int> etat{LIBRE};
 };
 Temporaire temporaires[TEMPORAIRES_MAX];
+static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
 static_assert(std::atomic<bool>::is_always_lock_free, "read from a signal handler");
 
-constexpr int SIGNAUX[] = {SIGINT, SIGTERM, SIGHUP};
+// Set by the handler before it sweeps; a creation that starts afterwards is refused.
+std::atomic<bool> enFin{false};
+// Creations under way; the handler lets them end before it sweeps.
+std::atomic<int> creations{0};
 
-// Async-signal-safe only: unlink, then the default action of the same signal.
+constexpr int SIGNAUX[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+sigset_t signauxSurveilles()
+{
+    sigset_t s;
+    sigemptyset(&s);
+    for (const int numero : SIGNAUX)
+        sigaddset(&s, numero);
+    return s;
+}
+
+// Async-signal-safe only: unlink, then the default action of the same signal. A thread that is
+// creating a file has these signals blocked, so the handler never waits on its own thread.
 extern "C" void surSignal(int numero);
 extern "C" void surSignal(int numero)
 {
+    enFin.store(true);
+    while (creations.load() > 0)
+    {
+    }
     for (auto& t : temporaires)
-        if (t.actif.load(std::memory_order_acquire))
+        if (t.etat.load() == ACTIF)
             unlink(t.chemin);
     signal(numero, SIG_DFL);
     raise(numero);
@@ -36,6 +63,7 @@ extern "C" void surSignal(int numero)
 
 void installerSignaux()
 {
+    const sigset_t masque = signauxSurveilles();
     for (const int numero : SIGNAUX)
     {
         struct sigaction avant = {};
@@ -44,37 +72,58 @@ void installerSignaux()
             continue;
         struct sigaction action = {};
         action.sa_handler = surSignal;
-        sigemptyset(&action.sa_mask);
-        for (const int autre : SIGNAUX)
-            sigaddset(&action.sa_mask, autre);
+        action.sa_mask = masque;
         sigaction(numero, &action, nullptr);
     }
 }
 
-int surveillerTemporaire(const char* chemin)
+int creerTemporaire(const char* chemin, const std::function<bool()>& creer)
 {
     const size_t n = std::strlen(chemin);
     if (n >= PATH_MAX)
-        return -1;
-    for (int i = 0; i < TEMPORAIRES_MAX; ++i)
     {
-        auto& t = temporaires[i];
-        bool libre = false;
-        if (!t.pris.compare_exchange_strong(libre, true, std::memory_order_acq_rel))
-            continue;
-        std::memcpy(t.chemin, chemin, n + 1);
-        t.actif.store(true, std::memory_order_release);
-        return i;
+        errno = ENAMETOOLONG;
+        return -1;
     }
-    return -1;
+    const sigset_t masque = signauxSurveilles();
+    sigset_t avant;
+    pthread_sigmask(SIG_BLOCK, &masque, &avant);
+    // Counted before enFin is read, as the handler sets enFin before it reads the count: either
+    // the handler waits for this creation, or this creation sees that the tool is ending.
+    creations.fetch_add(1);
+    int numero = -1, erreur = EMFILE;
+    if (enFin.load())
+        erreur = EINTR;
+    else
+        for (int i = 0; i < TEMPORAIRES_MAX && numero < 0; ++i)
+        {
+            int libre = LIBRE;
+            if (!temporaires[i].etat.compare_exchange_strong(libre, RESERVE))
+                continue;
+            std::memcpy(temporaires[i].chemin, chemin, n + 1);
+            if (creer())
+            {
+                temporaires[i].etat.store(ACTIF);
+                numero = i;
+            }
+            else
+            {
+                erreur = errno;
+                temporaires[i].etat.store(LIBRE);
+                break;
+            }
+        }
+    creations.fetch_sub(1);
+    pthread_sigmask(SIG_SETMASK, &avant, nullptr);
+    if (numero < 0)
+        errno = erreur;
+    return numero;
 }
 
 void oublierTemporaire(int numero)
 {
-    if (numero < 0 || numero >= TEMPORAIRES_MAX)
-        return;
-    temporaires[numero].actif.store(false, std::memory_order_release);
-    temporaires[numero].pris.store(false, std::memory_order_release);
+    if (numero >= 0 && numero < TEMPORAIRES_MAX)
+        temporaires[numero].etat.store(LIBRE);
 }
 
 } // namespace velmora::cli

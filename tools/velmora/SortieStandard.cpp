@@ -1,0 +1,29 @@
+#include "SortieStandard.h"
+
+#include "Options.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace velmora::cli
+{
+
+void ecrireSortie(const std::string& texte)
+{
+    const char* o = texte.data();
+    size_t reste = texte.size();
+    while (reste > 0)
+    {
+        const ssize_t k = ::write(STDOUT_FILENO, o, reste);
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k <= 0)
+            throw Erreur{std::string("cannot write to stdout: ") +
+                         (k < 0 ? std::strerror(errno) : "nothing written")};
+        o += k;
+        reste -= static_cast<size_t>(k);
+    }
+}
+
+} // namespace velmora::cli
