@@ -261,7 +261,7 @@ TEST(CheminAudio, PointesFiniesEtOubliees)
                              (pointe == 0.0f ? juce::String("square") : juce::String(pointe)));
                 const Rendu avec = rendre(style, autoGain, pointe, total);
                 // Output over Auto Gain's correction, at the last sample of each block.
-                for (size_t b = apres / BLOC; b < avec.gainsDb.size(); ++b)
+                for (auto b = static_cast<size_t>(apres / BLOC); b < avec.gainsDb.size(); ++b)
                     for (int c = 0; c < 2; ++c)
                     {
                         const int i = std::min(static_cast<int>(b + 1) * BLOC, total) - 1;
