@@ -1,6 +1,6 @@
 #include "Cadre.h"
 
-#include "network/Decodage.h"
+#include "network/JsonVersVar.h"
 #include "network/Membre.h"
 #include "processor/Parametres.h"
 
@@ -9,7 +9,8 @@
 
 // A payload from the analyser, as the connection hands it over after the frame header: any
 // bytes at all. Afterwards every parameter is finite and in range, and at most one parameter
-// has moved: the one a "regler" message names.
+// has moved: the one a "regler" message names, as the whole message built independently of
+// the command reader says.
 
 namespace
 {
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* octets, size_t taille)
     }
     verifierPlages(p, "after the payload");
 
-    const auto message = tolvren::reseau::lireMessage(octets, taille);
+    const auto message = tolvren::reseau::versVar(reinterpret_cast<const char*>(octets), taille);
     for (size_t i = 0; i < avant.size(); ++i)
     {
         const float apres = p.valeurs[i]->load();

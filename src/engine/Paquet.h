@@ -9,14 +9,17 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace saturateur::voies
 {
 
+// An array's bound is a size: N, a lane count used as an int everywhere else, is converted once
+// here (-Wsign-conversion).
 template <int N> struct Paquet
 {
-    float v[N];
+    float v[static_cast<std::size_t>(N)];
 
     Paquet() = default;
     // Every lane x: T(x) makes a constant of either kind.
@@ -30,7 +33,7 @@ template <int N> struct Paquet
 
 template <int N> struct Entiers
 {
-    std::int32_t v[N];
+    std::int32_t v[static_cast<std::size_t>(N)];
 };
 
 // Lane by lane: r.v[l] = expression of the lanes l of the arguments.

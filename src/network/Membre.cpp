@@ -34,18 +34,24 @@ Membre::~Membre()
 
 void Membre::envoyer(const juce::var& message)
 {
+    mettreEnFile(message);
+}
+
+bool Membre::mettreEnFile(const juce::var& message)
+{
     if (!connecte.load())
-        return;
+        return false;
     auto trame = trameDe(message);
     if (trame.empty())
-        return;
+        return false;
     {
         const std::lock_guard<std::mutex> garde(verrou);
         if (!connecte.load() || fileEnvoi.size() >= FILE_MAX_TRAMES)
-            return;
+            return false;
         fileEnvoi.push_back(std::move(trame));
     }
     notify();
+    return true;
 }
 
 void Membre::run()
@@ -103,10 +109,10 @@ void Membre::envoyerParametresSiChanges()
         return;
     const auto liste = lireParametres();
     const auto texte = juce::JSON::toString(liste, true, 15);
-    if (texte == dernierEnvoi)
-        return;
-    dernierEnvoi = texte;
-    envoyer(objet({{"type", "parametres"}, {"parametres", liste}}));
+    // Recorded only once queued: a list dropped on a full queue goes out at the next poll.
+    if (texte != dernierEnvoi &&
+        mettreEnFile(objet({{"type", "parametres"}, {"parametres", liste}})))
+        dernierEnvoi = texte;
 }
 
 void Membre::viderFile()

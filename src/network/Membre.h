@@ -1,5 +1,7 @@
 #pragma once
 
+#include "network/Commande.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -53,7 +55,7 @@ public:
     std::unique_ptr<Connexion> connexion;
     mutable std::mutex verrou; // guards connexion, piste and the queue; never held on the socket
     juce::String piste;
-    juce::String dernierEnvoi; // network thread only
+    juce::String dernierEnvoi; // network thread only: the last list actually queued
     std::atomic<bool> connecte{false};
 
     // A frame that cannot be written within this time counts as a lost link.
@@ -71,6 +73,9 @@ private:
     bool seRelier();
     // Network thread: the reader may have found the link closed or broken.
     void verifierLien();
+    // Queues one frame for the network thread; false when it was not queued (no connection,
+    // or the queue is full).
+    bool mettreEnFile(const juce::var& message);
     void envoyerParametresSiChanges();
     // Network thread: writes the queued frames in order; a failed write drops the link.
     void viderFile();
@@ -83,7 +88,10 @@ private:
 };
 
 // One connection to the analyser: a socket, and a reader thread of its own that cuts the
-// incoming stream into frames of bounded size and hands them to the callbacks.
+// incoming stream into frames of bounded size, checks each payload as strict JSON and takes out
+// the few fields the protocol reads, all without allocating. What the peer asks reaches the
+// message thread coalesced: the latest value per parameter, a few other messages, and at most
+// one delivery waiting there at a time, so no flood can hold that thread or grow a queue.
 class Membre::Connexion
 {
 public:
@@ -102,19 +110,35 @@ public:
     // attempt, instead of being reconnected to at once, again and again.
     bool pairFautif() const noexcept { return fautif.load(); }
 
-    // Called on the message thread when the member's surFilMessages is set, on the reader
-    // thread otherwise.
+    // Where the callbacks belong: the message thread when the member's surFilMessages is set,
+    // the reader thread otherwise.
     void connectionMade();
     void connectionLost();
+    // One payload, read and acted on at once by the calling thread.
     void messageReceived(const juce::MemoryBlock& donnees);
 
     Membre& membre;
 
+    // Distinct parameters whose latest value can wait for the message thread at once; a
+    // "regler" naming yet another one before the next delivery is dropped.
+    static constexpr std::size_t REGLAGES_MAX = 16;
+    // Other messages waiting for surMessage (only when it is set); further ones are dropped.
+    static constexpr std::size_t AUTRES_MAX = 4;
+    // Least time between the end of one delivery and the posting of the next, so that the
+    // message loop always gets back to its timers, repaints and windows in between.
+    static constexpr int ECART_LIVRAISONS_MS = 20;
+
 private:
     struct Boite;
     void lire();
-    // Reader thread: runs `appel` where the callbacks belong, unless the connection is gone.
-    void livrer(std::function<void(Connexion&)> appel, std::size_t octets);
+    // Reader thread: what a payload asks, kept for the next delivery (or done at once when
+    // the callbacks belong to the reader thread).
+    void recevoir(const Commande& commande, const std::string& charge);
+    // Reader thread: posts the delivery when something waits, none is posted and the gap has
+    // passed (at once with `sansEcart`); returns how long the reader may wait for bytes.
+    int poster(bool sansEcart);
+    void appliquerReglage(std::string_view identifiant, bool brut, float valeur);
+    void appliquerAutre(const char* charge, std::size_t taille);
 
     juce::StreamingSocket prise;
     std::shared_ptr<Boite> boite;

@@ -123,7 +123,61 @@ bool attendreQue(const std::function<bool()>& condition, int delaiMs)
     return true;
 }
 
-LienKestrova::LienKestrova(int f, Conduite conduite) : fd(f)
+namespace
+{
+
+bool inonde(Conduite c)
+{
+    return c == Conduite::InondationPetitesTrames || c == Conduite::InondationRegler ||
+           c == Conduite::InondationMembres || c == Conduite::InondationImbriquee;
+}
+
+// What a flooding peer sends over and over: whole frames only.
+std::string blocDInondation(Conduite conduite)
+{
+    constexpr std::size_t TAILLE_GRANDE = 1u << 20;
+    std::string bloc;
+    switch (conduite)
+    {
+    case Conduite::InondationPetitesTrames:
+        for (int k = 0; k < 8192; ++k)
+            bloc += trame("1");
+        break;
+    case Conduite::InondationRegler:
+        for (int k = 0; k < 512; ++k)
+            bloc += trame(R"({"type": "regler", "parametre": "drive", "brut": )" +
+                          std::to_string(k % 100) + "}");
+        break;
+    case Conduite::InondationMembres:
+    {
+        std::string o = R"({"type": "regler", "parametre": "drive", "brut": 3)";
+        for (int k = 0; o.size() + 32 < TAILLE_GRANDE; ++k)
+            o += ", \"n" + std::to_string(k) + "\": " + std::to_string(k);
+        bloc = trame(o + "}");
+        break;
+    }
+    case Conduite::InondationImbriquee:
+    {
+        constexpr int NIVEAUX = 63;
+        const std::string element = R"(, [{"a": [1, 2]}, 3])";
+        std::string milieu = "1";
+        while (milieu.size() + element.size() + 2 * NIVEAUX <= TAILLE_GRANDE)
+            milieu += element;
+        bloc = trame(std::string(NIVEAUX, '[') + milieu + std::string(NIVEAUX, ']'));
+        break;
+    }
+    case Conduite::Normale:
+    case Conduite::SansLire:
+    case Conduite::EnTeteEnorme:
+    case Conduite::ChargeSansFin:
+        break;
+    }
+    return bloc;
+}
+
+} // namespace
+
+LienKestrova::LienKestrova(int f, Conduite c) : conduite(c), fd(f)
 {
     if (conduite != Conduite::SansLire)
         fil = std::thread([this] { lire(); });
@@ -131,6 +185,32 @@ LienKestrova::LienKestrova(int f, Conduite conduite) : fd(f)
         ecrire(trame(MAGIE_KESTROVA, LONGUEUR_ENORME, ""));
     if (conduite == Conduite::ChargeSansFin)
         ecrivain = std::thread([this] { inonder(); });
+    if (inonde(conduite))
+        ecrivain = std::thread([this, b = blocDInondation(conduite)] { inonderDe(b); });
+}
+
+// The block again and again, as fast as the plug-in reads, with the test's own frames slipped
+// in between two blocks; until the plug-in closes or the test stops.
+void LienKestrova::inonderDe(const std::string& bloc)
+{
+    std::string courant = bloc;
+    std::size_t fait = 0;
+    while (!arret.load())
+    {
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 20) <= 0)
+            continue;
+        const auto n =
+            ::send(fd, courant.data() + fait, courant.size() - fait, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return;
+        fait += static_cast<std::size_t>(std::max<long>(n, 0));
+        if (fait < courant.size())
+            continue;
+        fait = 0;
+        const std::lock_guard<std::mutex> garde(verrou);
+        courant = aEcrire.empty() ? bloc : std::exchange(aEcrire, {});
+    }
 }
 
 // Header, then payload as fast as the plug-in takes it, until it closes or the test stops.
@@ -222,6 +302,12 @@ juce::String LienKestrova::identifiant() const
 
 void LienKestrova::ecrire(const std::string& octets)
 {
+    if (inonde(conduite))
+    {
+        const std::lock_guard<std::mutex> garde(verrou);
+        aEcrire += octets;
+        return;
+    }
     std::size_t fait = 0;
     while (fait < octets.size() && fd >= 0)
     {

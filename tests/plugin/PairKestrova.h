@@ -37,6 +37,12 @@ enum class Conduite
     SansLire,      // accepts, then neither reads nor writes, with a small receive buffer
     EnTeteEnorme,  // reads, and sends one header announcing 2^31 - 1 bytes, then nothing
     ChargeSansFin, // reads, and sends that header followed by payload bytes without end
+    // Read, and send well-formed frames as fast as the plug-in takes them; frames the test
+    // sends meanwhile go out between two of them.
+    InondationPetitesTrames, // 9-byte frames, payload "1"
+    InondationRegler,        // valid "regler" frames for Drive
+    InondationMembres,       // 1 MiB objects of about 70,000 distinct names
+    InondationImbriquee,     // 1 MiB values nested 63 deep
 };
 
 // One accepted connection. A reader thread collects frames; writes come from the test thread
@@ -63,12 +69,15 @@ private:
     void lire();
 
     void inonder();
+    void inonderDe(const std::string& bloc);
 
+    Conduite conduite;
     int fd;
     std::atomic<bool> arret{false}, finLue{false};
     mutable std::mutex verrou;
     std::vector<Trame> recues;
     std::string tampon;
+    std::string aEcrire; // under verrou: the test's frames, for the flooding writer
     std::thread fil, ecrivain;
 };
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
+#include <thread>
 #include <unistd.h>
 
 // Peers that misbehave on the link: whatever they do, the host keeps its memory, its threads
@@ -61,8 +64,10 @@ void jouer(VelmoraProcessor& p, double secondes)
     }
 }
 
-// Generous: the waits are 2000 ms for the measurement thread, then 3000 ms for the link.
-constexpr double DESTRUCTION_MAX_MS = 5000.0;
+// The processor waits up to 2000 ms for its measurement thread, then up to 3000 ms for the
+// link's, which the framework then stops by force: a destruction that took longer than this
+// had a thread that did not stop by itself within its wait.
+constexpr double DESTRUCTION_MAX_MS = 2000.0;
 // The old reader allocated the 2 GB a header announced. AddressSanitizer keeps freed blocks
 // in quarantine (256 MB by default), so the long track names count there too.
 #if defined(__SANITIZE_ADDRESS__)
@@ -137,6 +142,102 @@ TEST(PairHostile, NiMemoireNiAttenteNiBlocage)
         pair = std::make_unique<PairKestrova>(portDeBase());
         EXPECT_TRUE(pair->attendreLien(q->reseau.identifiant, 10000) != nullptr);
         EXPECT_TRUE(essai::attendreQue([&] { return q->reseau.connecte.load(); }, 3000));
+    }
+}
+
+// Posts a probe to the message thread every few milliseconds from a thread of its own, and
+// keeps the longest time one waited there before it ran.
+class Sondes
+{
+public:
+    Sondes()
+        : fil(
+              [this]
+              {
+                  while (!arret.load())
+                  {
+                      const double poste = juce::Time::getMillisecondCounterHiRes();
+                      auto e = etat;
+                      ++e->postees;
+                      juce::MessageManager::callAsync(
+                          [e, poste]
+                          {
+                              const double attente =
+                                  juce::Time::getMillisecondCounterHiRes() - poste;
+                              e->pire = std::max(e->pire.load(), attente);
+                              ++e->recues;
+                          });
+                      std::this_thread::sleep_for(std::chrono::milliseconds(PERIODE_MS));
+                  }
+              })
+    {
+    }
+    // Stops posting and lets the last probes run.
+    void arreter()
+    {
+        arret.store(true);
+        fil.join();
+        essai::attendreQue([this] { return etat->recues.load() == etat->postees.load(); }, 5000);
+    }
+    double pire() const { return etat->pire.load(); }
+    int recues() const { return etat->recues.load(); }
+    int postees() const { return etat->postees.load(); }
+
+private:
+    static constexpr int PERIODE_MS = 20;
+    struct Etat
+    {
+        std::atomic<double> pire{0.0};
+        std::atomic<int> postees{0}, recues{0};
+    };
+    std::shared_ptr<Etat> etat = std::make_shared<Etat>();
+    std::atomic<bool> arret{false};
+    std::thread fil;
+};
+
+// Generous for a loaded machine or a sanitiser build; a flood that reaches the message thread
+// holds it for seconds.
+constexpr double ATTENTE_SONDE_MAX_MS = 500.0;
+
+// Peers that send as fast as the plug-in reads: the message thread keeps running everything
+// else, memory stays flat, a change sent in the middle is applied, and the instance closes
+// within its waits.
+TEST(PairHostile, InondationsSansPrendreLeFilDesMessages)
+{
+    const struct
+    {
+        Conduite conduite;
+        const char* nom;
+    } cas[] = {
+        {Conduite::InondationPetitesTrames, "9-byte frames"},
+        {Conduite::InondationRegler, "valid regler frames"},
+        {Conduite::InondationMembres, "70,000 names per frame"},
+        {Conduite::InondationImbriquee, "1 MiB frames nested 63 deep"},
+    };
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE(c.nom);
+        const double avant = residentMo();
+        auto pair = std::make_unique<PairKestrova>(portDeBase(), c.conduite);
+        auto p = std::make_unique<VelmoraProcessor>();
+        const auto lien = pair->attendreLien(p->reseau.identifiant, 5000);
+        ASSERT_TRUE(lien != nullptr);
+
+        Sondes sondes;
+        essai::laisserTourner(1000);
+        lien->envoyer(R"({"type": "regler", "parametre": "mix", "brut": 37})");
+        EXPECT_TRUE(essai::attendreQue(
+            [&] { return p->parametres.getRawParameterValue("mix")->load() == 37.0f; }, 2000));
+        essai::laisserTourner(500);
+        sondes.arreter();
+        EXPECT_EQ(sondes.recues(), sondes.postees());
+        EXPECT_LT(sondes.pire(), ATTENTE_SONDE_MAX_MS);
+        EXPECT_LT(residentMo() - avant, CROISSANCE_MAX_MO);
+        EXPECT_TRUE(p->reseau.connecte.load());
+
+        const double debut = juce::Time::getMillisecondCounterHiRes();
+        p.reset();
+        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - debut, DESTRUCTION_MAX_MS);
     }
 }
 

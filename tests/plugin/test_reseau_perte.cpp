@@ -1,11 +1,13 @@
 #include "Relie.h"
 
 #include "network/Objet.h"
+#include "network/Prise.h"
 #include "network/Trame.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -87,13 +89,61 @@ TEST(PerteDuLien, TrameTronqueePuisDepart)
     EXPECT_FLOAT_EQ(r.valeur("drive"), 25.0f);
 }
 
-// A connection driven by hand: once the peer has gone, writes fail without the broken-pipe
-// signal killing the process, and the connection counts as lost.
+// Counts the broken-pipe signals the process receives while it lives.
+struct CompteurSigpipe
+{
+    CompteurSigpipe()
+    {
+        nombre.store(0);
+        struct sigaction a
+        {
+        };
+        a.sa_handler = [](int) { nombre.fetch_add(1); };
+        ::sigemptyset(&a.sa_mask);
+        ::sigaction(SIGPIPE, &a, &avant);
+    }
+    ~CompteurSigpipe() { ::sigaction(SIGPIPE, &avant, nullptr); }
+    static inline std::atomic<int> nombre{0};
+    struct sigaction avant
+    {
+    };
+};
+
+// Once the peer has reset the connection, writes fail without the broken-pipe signal, which
+// would kill a host that does not ignore it: a reset's first send only reports ECONNRESET, the
+// second is the one that raises the signal, so the raw write is tried twice. Then a connection
+// driven by hand counts itself lost.
 TEST(PerteDuLien, EcritureVersUnPairPartiSansSignal)
 {
+    using tolvren::reseau::ecrireAvant;
     using tolvren::reseau::Membre;
     using tolvren::reseau::objet;
     using tolvren::reseau::trameDe;
+    const CompteurSigpipe signaux;
+
+    {
+        const int ecouteur = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t taille = sizeof a;
+        ASSERT_EQ(::bind(ecouteur, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(::listen(ecouteur, 1), 0);
+        ASSERT_EQ(::getsockname(ecouteur, reinterpret_cast<sockaddr*>(&a), &taille), 0);
+        const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+        const int serveur = ::accept(ecouteur, nullptr, nullptr);
+        const linger brutal{1, 0};
+        ::setsockopt(serveur, SOL_SOCKET, SO_LINGER, &brutal, sizeof brutal);
+        ::close(serveur);
+        ::close(ecouteur);
+        essai::laisserTourner(50); // the reset reaches the client
+        const std::string octets(64, 'x');
+        EXPECT_FALSE(ecrireAvant(client, octets.data(), octets.size(), 1000));
+        EXPECT_FALSE(ecrireAvant(client, octets.data(), octets.size(), 1000));
+        ::close(client);
+    }
+
     PairKestrova pair(portDeBase());
     Membre m("Velmora", "plugin", "1.0.0", true);
     Membre::Connexion c(m);
@@ -111,6 +161,7 @@ TEST(PerteDuLien, EcritureVersUnPairPartiSansSignal)
     }
     EXPECT_TRUE(echec);
     EXPECT_FALSE(c.estOuverte());
+    EXPECT_EQ(CompteurSigpipe::nombre.load(), 0);
 }
 
 // A listening port whose accept queue is full: connection attempts to it hang until their

@@ -1,4 +1,5 @@
 #include "Relie.h"
+#include "network/JsonStrict.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,11 @@ TEST(ReglerParKestrova, ValeursEtGestes)
         {R"(, "valeur": -1)", 0.0f},
         {R"(, "brut": 1e300)", 100.0f},
         {R"(, "brut": -1e400)", 0.0f},
+        {R"(, "brut": 9999999999999999999)", 100.0f},
+        {R"(, "brut": -9999999999999999999)", 0.0f},
+        {R"(, "brut": 123456789012345678901234567890)", 100.0f},
+        {R"(, "brut": 1e99999999999)", 100.0f},
+        {R"(, "brut": "1e99999999999")", 100.0f},
         {R"(, "brut": "42")", 42.0f},
         {R"(, "brut": "inf")", 100.0f},
         {R"(, "brut": "abc")", 0.0f},
@@ -120,6 +126,11 @@ TEST(ReglerParKestrova, TramesHostilesSansEffet)
     auto& drive = *r.p.parametres.getParameter("drive");
 
     const std::string profond = std::string(100000, '[') + std::string(100000, ']');
+    std::string tropDeMembres = regler(R"(, "brut": 5)");
+    tropDeMembres.pop_back();
+    for (std::size_t k = 0; k < tolvren::reseau::MEMBRES_MAX; ++k)
+        tropDeMembres += ", \"k" + std::to_string(k) + "\": 1";
+    tropDeMembres += "}";
     const std::string charges[] = {
         R"({"type": "regler", "parametre": "volume", "brut": 5})",
         R"({"type": "regler", "brut": 5})",
@@ -129,10 +140,15 @@ TEST(ReglerParKestrova, TramesHostilesSansEffet)
         R"({"type": ["regler"], "parametre": "drive", "brut": 5})",
         regler(R"(, "brut": "nan")"),
         regler(R"(, "valeur": "NaN")"),
-        regler(R"(, "brut": "1e99999999999")"),
-        regler(R"(, "brut": 123456789012345678901234567890)"),
-        regler(R"(, "brut": 1e99999999999)"),
+        // Not JSON, though a lenient reader takes them.
+        regler(R"(, "brut": 60} xyz)"),
+        regler(R"(, "brut": 60}{"type": "x")"),
+        R"({'type': 'regler', 'parametre': 'drive', 'brut': 60})",
+        regler(R"(, "brut": 065)"),
+        regler(R"(, "brut": - 5)"),
+        regler(R"(, "brut": 60,)"),
         regler(R"(, "brut": 5, "x": )" + profond),
+        tropDeMembres,
         regler(", \"brut\": 5, \"nom\": \"\xff\""),
         regler(", \"brut\": 5, \"nom\": \"\xC0\xAF\""),
         regler(R"(, "brut": 5)") + std::string("\0", 1),
