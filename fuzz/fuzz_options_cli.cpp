@@ -10,7 +10,8 @@
 
 // The command line of the velmora tool: one argument per line, the command's name first.
 // batch takes render's options but no --save-state or --track-name, and 1 to FILS_MAX workers.
-// Parsing either succeeds or throws the tool's own Erreur (anything else escaping is a crash);
+// Parsing either succeeds or throws the tool's own Erreur, a usage error (exit status 2: parsing
+// touches no file), anything else escaping being a crash;
 // a parsed render option sets its parameter to the value typed, clamped and snapped to the
 // parameter's step, never to anything out of range.
 //
@@ -76,13 +77,13 @@ void reglages(const OptionsRendu& o)
 
 void rendu(const Arguments& args)
 {
-    reglages(lireOptionsRendu(args));
+    reglages(lireOptionsRendu(args, processeur(0).parametres));
 }
 
 // Every file of a batch is its own track: one state file or track name cannot serve them all.
 void lot(const Arguments& args)
 {
-    const auto o = lireOptionsLot(args);
+    const auto o = lireOptionsLot(args, processeur(0).parametres);
     if (o.fils < 0 || o.fils > FILS_MAX)
         echec("--jobs " + std::to_string(o.fils));
     if (!o.rendu.etatSauve.empty() || !o.rendu.nomPiste.empty())
@@ -147,8 +148,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* octets, size_t taille)
         else if (l[0] == "analyse" || l[0] == "auto")
             lireOptionsAnalyse(args, l[0] == "auto");
     }
-    catch (const Erreur&)
+    catch (const Erreur& e)
     {
+        if (e.code != CODE_USAGE)
+            echec("parsing failed with exit status " + std::to_string(e.code) + ": " + e.message);
     }
     return 0;
 }

@@ -14,16 +14,16 @@ constexpr double MOINS_INFINI = -std::numeric_limits<double>::infinity();
 
 double sonieDuBloc(double z)
 {
-    return 10.0 * std::log10(std::max(z, 1e-20)) - 0.691;
+    return 10.0 * std::log10(std::max(z, PLANCHER)) - 0.691;
 }
 
-// 10 log10 of a ratio raised to at least 1e-20; 0 / 0 stays NaN.
+// 10 log10 of a ratio raised to at least PLANCHER; 0 / 0 stays NaN.
 double part(double numerateur, double denominateur)
 {
     const double r = numerateur / denominateur;
     if (std::isnan(r))
         return r;
-    return 10.0 * std::log10(std::max(r, 1e-20));
+    return 10.0 * std::log10(std::max(r, PLANCHER));
 }
 
 double auMoins(double v, double plancher)
@@ -118,9 +118,9 @@ Mesures Analyseur::mesures() const
 {
     Mesures m;
     m.duree = static_cast<double>(compte) / frequenceAnalyse;
-    m.stereo = canaux == 2 && sommeCote2 / std::max(sommeMilieu2, 1e-20) >= 1e-7;
+    m.stereo = canaux == 2 && sommeCote2 / std::max(sommeMilieu2, PLANCHER) >= 1e-7;
     m.largeur = m.stereo ? part(sommeCote2, sommeMilieu2) : MOINS_INFINI;
-    m.correlation = canaux == 2 ? sommeGD / std::sqrt(std::max(sommeG2 * sommeD2, 1e-20)) : 1.0;
+    m.correlation = canaux == 2 ? sommeGD / std::sqrt(std::max(sommeG2 * sommeD2, PLANCHER)) : 1.0;
 
     m.integree = gating(blocsMomentanes, -10.0).first;
 
@@ -139,7 +139,7 @@ Mesures Analyseur::mesures() const
 
     m.courtTerme = blocsCourts.empty() ? MOINS_INFINI : sonieDuBloc(blocsCourts.back());
     m.momentanee = blocsMomentanes.empty() ? MOINS_INFINI : sonieDuBloc(blocsMomentanes.back());
-    m.crete = 20.0 * std::log10(std::max(crete, 1e-20));
+    m.crete = 20.0 * std::log10(std::max(crete, PLANCHER));
     m.plr = m.crete - m.integree;
 
     m.stereoGraves = -40.0;
@@ -180,8 +180,8 @@ Mesures Analyseur::mesures() const
         if (deux)
         {
             const int de = debut(BANDES[0][0]), a = fin(BANDES[1][1]);
-            m.stereoGraves =
-                part(somme(puissanceCote, de, a), std::max(somme(puissanceMilieu, de, a), 1e-20));
+            m.stereoGraves = part(somme(puissanceCote, de, a),
+                                  std::max(somme(puissanceMilieu, de, a), PLANCHER));
             for (int b = 0; b < 6; ++b)
             {
                 const int d = debut(BANDES[b][0]), f = fin(BANDES[b][1]);

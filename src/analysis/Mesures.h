@@ -5,8 +5,15 @@
 namespace tolvren
 {
 
+// Powers, ratios and the peak are raised to at least this before their logarithm.
+inline constexpr double PLANCHER = 1e-20;
+// What the floor gives: a loudness or a peak there means digital silence.
+inline constexpr double LUFS_DU_SILENCE = -200.691; // 10 log10(PLANCHER) - 0.691
+inline constexpr double CRETE_DU_SILENCE = -400.0;  // 20 log10(PLANCHER)
+inline constexpr double PART_NULLE = -200.0;        // 10 log10(PLANCHER): a share of nothing
+
 // What the analyser measured on a passage. Levels are in dB; a "share" is 10 log10 of a ratio
-// whose value is first raised to at least 1e-20 (0 / 0 stays NaN).
+// whose value is first raised to at least PLANCHER (0 / 0 stays NaN).
 // Bands (Hz): 0 = 20-60, 1 = 60-150, 2 = 150-400, 3 = 400-2000, 4 = 2000-6000, 5 = 6000-14000.
 struct Mesures
 {

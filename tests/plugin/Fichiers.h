@@ -11,9 +11,13 @@ namespace essai
 struct Resultat
 {
     int code = -1;
-    juce::String sortie;  // stdout and stderr together
-    juce::String erreurs; // stderr alone
+    juce::String sortie;      // stdout and stderr together
+    juce::String erreurs;     // stderr alone
+    std::string octetsSortie; // stdout alone, as its bytes (audio written to "-")
 };
+
+// Bytes as text, any that are not UTF-8 as U+FFFD (the tool's output may be audio).
+juce::String texteDe(const std::string& octets);
 
 // Runs the built CLI with these arguments and waits for it (see lancer for more).
 Resultat executer(const juce::StringArray& arguments);

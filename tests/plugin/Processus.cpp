@@ -1,5 +1,7 @@
 #include "Processus.h"
 
+#include "commun/Utf8Strict.h"
+
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -17,11 +19,23 @@ namespace
 {
 constexpr uid_t NOBODY = 65534;
 
-juce::String texte(const std::string& octets)
-{
-    return juce::String::fromUTF8(octets.data(), static_cast<int>(octets.size()));
-}
 } // namespace
+
+juce::String texteDe(const std::string& octets)
+{
+    // Only valid UTF-8 reaches the framework's decoder, which reads past the end of a sequence
+    // cut short; any other byte shows as U+FFFD.
+    const auto* o = reinterpret_cast<const unsigned char*>(octets.data());
+    std::string valide;
+    for (size_t i = 0; i < octets.size();)
+    {
+        std::uint32_t point = 0;
+        const size_t k = velmora::sequenceUtf8(o, octets.size(), i, point);
+        valide += k == 0 ? std::string("\xEF\xBF\xBD") : octets.substr(i, k);
+        i += k == 0 ? 1 : k;
+    }
+    return juce::String::fromUTF8(valide.data(), static_cast<int>(valide.size()));
+}
 
 Resultat lancer(const juce::StringArray& arguments, const Lancement& options)
 {
@@ -132,8 +146,7 @@ Resultat lancerOctets(const std::vector<std::string>& arguments, const Lancement
                     if (n > 0)
                     {
                         tout.append(tampon, static_cast<size_t>(n));
-                        if (i == 1)
-                            erreurs.append(tampon, static_cast<size_t>(n));
+                        (i == 1 ? erreurs : r.octetsSortie).append(tampon, static_cast<size_t>(n));
                     }
                     else
                     {
@@ -154,8 +167,8 @@ Resultat lancerOctets(const std::vector<std::string>& arguments, const Lancement
     }
     int etat = 0;
     ::waitpid(pid, &etat, 0);
-    r.sortie = texte(tout);
-    r.erreurs = texte(erreurs);
+    r.sortie = texteDe(tout);
+    r.erreurs = texteDe(erreurs);
     if (!tue)
         r.code =
             WIFEXITED(etat) ? WEXITSTATUS(etat) : (WIFSIGNALED(etat) ? 128 + WTERMSIG(etat) : -1);

@@ -194,20 +194,19 @@ TEST(CheminAudio, ReprepararRepartDuSilence)
 // Any finite input, up to the largest float, gives finite output in every style with Auto Gain
 // on or off, and leaves no state behind: once the engine's smoothing has forgotten a spike (or
 // a burst of full-range square), the output is that of the same input without it, within
-// 1e-6. Three seconds: Tube's bias follows the level through an 80 ms release, which takes
-// about 1.5 s to forget a 1000x spike and 2.5 s one at the clamp. With Auto Gain off, sample for
-// sample; with it on, once the correction each applies is taken out (the spike's energy stays in
-// the loudness follower as long as its 0.8 s smoothing takes to forget it, tens of seconds for
-// a loud one). The input is clamped where it enters: every spike beyond the bound gives the
-// same output as the largest.
+// 1e-6. That takes a second (the DC remover's 3 Hz is the slowest), three for Tube, whose bias
+// follows the level through an 80 ms release: about 1.5 s to forget a 1000x spike, 2.5 s a
+// burst at the clamp. With Auto Gain off, sample for sample; with it on, once the correction
+// each applies is taken out (the spike's energy stays in the loudness follower as long as its
+// 0.8 s smoothing takes to forget it, about ten seconds for one at the clamp). The input is
+// clamped where it enters: every spike beyond the bound gives the same output as the largest.
 TEST(CheminAudio, PointesFiniesEtOubliees)
 {
     constexpr double FS = 48000.0;
     constexpr int BLOC = 256, DEBUT = 4800, SALVE = 480;
-    constexpr int APRES = DEBUT + SALVE + 3 * 48000, N = APRES + 10 * BLOC;
     constexpr int COURT = DEBUT + 2400; // enough to compare the spikes beyond the bound
     const float grand = std::numeric_limits<float>::max();
-    const auto base = bruitRose(2, N, 31);
+    const auto base = bruitRose(2, DEBUT + SALVE + 3 * 48000 + 10 * BLOC, 31);
     struct Rendu
     {
         juce::AudioBuffer<float> audio;
@@ -253,17 +252,19 @@ TEST(CheminAudio, PointesFiniesEtOubliees)
     for (int style = 0; style < 6; ++style)
         for (bool autoGain : {false, true})
         {
-            const Rendu sans = rendre(style, autoGain, -1.0f, N);
+            const int apres = DEBUT + SALVE + (style == saturateur::Tube ? 3 : 1) * 48000,
+                      total = apres + 10 * BLOC;
+            const Rendu sans = rendre(style, autoGain, -1.0f, total);
             for (float pointe : {3e38f, 1e3f, 0.0f})
             {
                 SCOPED_TRACE(juce::String(style) + (autoGain ? " auto gain, " : " ") +
                              (pointe == 0.0f ? juce::String("square") : juce::String(pointe)));
-                const Rendu avec = rendre(style, autoGain, pointe, N);
+                const Rendu avec = rendre(style, autoGain, pointe, total);
                 // Output over Auto Gain's correction, at the last sample of each block.
-                for (size_t b = APRES / BLOC; b < avec.gainsDb.size(); ++b)
+                for (auto b = static_cast<size_t>(apres / BLOC); b < avec.gainsDb.size(); ++b)
                     for (int c = 0; c < 2; ++c)
                     {
-                        const int i = std::min(static_cast<int>(b + 1) * BLOC, N) - 1;
+                        const int i = std::min(static_cast<int>(b + 1) * BLOC, total) - 1;
                         const double y = avec.audio.getSample(c, i) *
                                          std::pow(10.0, -avec.gainsDb[b] / 20.0),
                                      attendu = sans.audio.getSample(c, i) *
@@ -272,7 +273,7 @@ TEST(CheminAudio, PointesFiniesEtOubliees)
                     }
                 if (!autoGain)
                     for (int c = 0; c < 2; ++c)
-                        for (int i = APRES; i < N; ++i)
+                        for (int i = apres; i < total; ++i)
                         {
                             ASSERT_NEAR(avec.audio.getSample(c, i), sans.audio.getSample(c, i),
                                         1e-6)

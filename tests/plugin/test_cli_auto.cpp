@@ -40,12 +40,12 @@ TEST(CliAuto, AnalyseJson)
     const auto r = executer({"analyse", (d / "ebu.wav").getFullPathName(), "--json"});
     ASSERT_EQ(r.code, 0) << r.sortie;
     const auto m = juce::JSON::parse(r.sortie);
-    EXPECT_TRUE(static_cast<bool>(m["valide"]));
-    EXPECT_NEAR(static_cast<double>(m["integree"]), -23.0, 0.1);
-    EXPECT_NEAR(static_cast<double>(m["duree"]), 20.0, 0.01);
-    EXPECT_EQ(m["bandes"].size(), 6);
+    EXPECT_TRUE(static_cast<bool>(m["valid"]));
+    EXPECT_NEAR(static_cast<double>(m["integrated"]), -23.0, 0.1);
+    EXPECT_NEAR(static_cast<double>(m["duration"]), 20.0, 0.01);
+    EXPECT_EQ(m["bands"].size(), 6);
     // A dual-mono passage has no side energy: its width is minus infinity, written as null.
-    EXPECT_TRUE(m["largeur"].isVoid());
+    EXPECT_TRUE(m["width"].isVoid());
 
     const auto texte = executer({"analyse", (d / "ebu.wav").getFullPathName()});
     EXPECT_EQ(texte.code, 0);
@@ -62,16 +62,16 @@ TEST(CliAuto, AutoParLeNomEtEchecEnFrancais)
     const auto j = juce::JSON::parse(r.sortie);
     EXPECT_EQ(j["error"].toString(), "");
     EXPECT_TRUE(j["summary"].toString().contains("Basse")) << j["summary"].toString();
-    EXPECT_EQ(static_cast<int>(j["profile"]), 6);
+    EXPECT_EQ(j["profile"].toString(), "Basse");
     EXPECT_TRUE(static_cast<bool>(j["byName"]));
     auto* reglages = j["settings"].getDynamicObject();
     ASSERT_NE(reglages, nullptr);
-    const char* ordre[] = {"style",    "drive", "ton",    "caractere",
-                           "coupeBas", "mix",   "sortie", "autoGain"};
+    const char* ordre[] = {"style",  "drive", "tone",   "character",
+                           "lowCut", "mix",   "output", "autoGain"};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(reglages->getProperties().getName(i).toString(), ordre[i]);
     EXPECT_EQ(static_cast<double>(j["settings"]["style"]), 1.0);
-    EXPECT_EQ(static_cast<double>(j["settings"]["coupeBas"]), 50.0);
+    EXPECT_EQ(static_cast<double>(j["settings"]["lowCut"]), 50.0);
     EXPECT_NEAR(static_cast<double>(j["settings"]["drive"]), static_cast<double>(j["drive"]),
                 0.051);
 

@@ -269,12 +269,20 @@ struct Cas
         c.verifier = std::move(v);
         return c;
     }
+    // The error has a second line, holding this.
+    Cas ligneSuivante(const char* texte) const
+    {
+        Cas c = *this;
+        c.suite = texte;
+        return c;
+    }
 
     const char* nom;
     Preparation preparer; // in.wav and any previous OUT are already there
     Arguments args;       // run in the case's folder
     int code;
     const char* message; // an error: its line on stderr; a success: a warning
+    const char* suite = nullptr;
     Sortie sortie = Sortie::Absente;
     juce::int64 trames = 0;
     std::vector<std::string> ecrits; // may change; the first is checked as OUT
@@ -376,11 +384,16 @@ void verifierMessage(const Cas& c, const essai::Resultat& r)
         EXPECT_TRUE(r.erreurs.contains(attendu)) << r.erreurs;
         return;
     }
-    // One line: the tool's name and the problem.
+    // One line (or two, when said): the tool's name and the problem.
     const auto erreurs = lignesDErreur(r);
-    ASSERT_EQ(erreurs.size(), 1) << r.erreurs;
-    EXPECT_TRUE(erreurs[0].startsWith("velmora: ")) << erreurs[0];
+    ASSERT_EQ(erreurs.size(), c.suite != nullptr ? 2 : 1) << r.erreurs;
+    for (const auto& e : erreurs)
+        EXPECT_TRUE(e.startsWith("velmora: ")) << e;
     EXPECT_TRUE(erreurs[0].contains(attendu)) << erreurs[0];
+    if (c.suite != nullptr)
+    {
+        EXPECT_TRUE(erreurs[1].contains(juce::String::fromUTF8(c.suite))) << erreurs[1];
+    }
 }
 
 // True once the tool holds a file of the folder (named or not) with data in it, open to write.
@@ -557,7 +570,7 @@ TEST(CliFichiersHostiles, RienNEstPerduTronqueNiEcrase)
     const auto integree = [](const fs::path& d, const char* nom)
     {
         const auto r = essai::lancer({"analyse", nom, "--json"}, dans(d));
-        return static_cast<double>(juce::JSON::parse(r.sortie)["integree"]);
+        return static_cast<double>(juce::JSON::parse(r.sortie)["integrated"]);
     };
 
     // Chunks in an order or number the framework's reader would misread.
@@ -676,7 +689,8 @@ TEST(CliFichiersHostiles, RienNEstPerduTronqueNiEcrase)
             0, "but the file holds 6000")
             .complete(6000),
         Cas("RF64 claiming 2^50 bytes, Auto", fichier("m.wav", menteur64), {"auto", "m.wav"}, 1,
-            "je n'ai rien entendu"),
+            "je n'ai rien entendu")
+            .ligneSuivante("Auto hears the 512-sample blocks"),
         Cas("FLAC claiming 2^36 frames", fichier("m.flac", flacMenteur),
             {"render", "m.flac", "out.wav"}, 0,
             "the header promises 68719476735 frames but the file holds 12000")

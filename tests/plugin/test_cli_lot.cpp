@@ -134,7 +134,7 @@ TEST(CliLot, SessionRendueFichierParFichier)
         "out1", {"--jobs", "1", "--json", (s.d / "rapport.json").getFullPathName(), "--pictures"});
     // Two files failed (the broken WAV, the one too short for Auto): the rest is done.
     EXPECT_EQ(r.code, 1) << r.sortie;
-    const auto tableau = lignesDuTableau(r.sortie);
+    const auto tableau = lignesDuTableau(essai::texteDe(r.octetsSortie));
     ASSERT_EQ(tableau.size(), SESSION.size() + 2) << r.sortie;
     EXPECT_TRUE(tableau.at("Broken.wav").contains("failed")) << r.sortie;
     EXPECT_TRUE(tableau.at("Perc Loop.wav").contains("failed")) << r.sortie;
@@ -252,7 +252,7 @@ TEST(CliLot, TableauAligneQuandUnEchecALePlusLongNom)
     in.getChildFile(longNom).replaceWithText("RIFF....WAVEjunk");
     const auto r = executer({"batch", in.getFullPathName(), (d / "out").getFullPathName()});
     EXPECT_EQ(r.code, 1) << r.erreurs;
-    const auto lignes = juce::StringArray::fromLines(r.sortie);
+    const auto lignes = juce::StringArray::fromLines(essai::texteDe(r.octetsSortie));
     const auto ligne = [&](const juce::String& debut)
     {
         for (const auto& l : lignes)

@@ -19,7 +19,7 @@ TEST(CliOptions, FrequencesIllisiblesRefusees)
     for (const char* texte : cas)
     {
         const auto r = essai::executer({"info", "--rate", texte});
-        EXPECT_EQ(r.code, 1) << texte << "\n" << r.sortie;
+        EXPECT_EQ(r.code, 2) << texte << "\n" << r.sortie; // a usage error
         EXPECT_TRUE(r.sortie.contains("invalid sample rate")) << texte << "\n" << r.sortie;
     }
 }

@@ -28,6 +28,11 @@ TEST(ConsoleOptions, EcouteFinEtRefus)
     EXPECT_EQ(premiereLigne(r)["address"].toString(), "127.0.0.1");
     EXPECT_EQ(static_cast<int>(premiereLigne(r)["port"]), essai::portDeBase());
 
+    r = essai::executer({"console", "--help"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.sortie.startsWith("usage: velmora console")) << r.sortie;
+
+    // Usage errors, each in one line, exit status 2.
     const struct
     {
         juce::StringArray arguments;
@@ -39,17 +44,18 @@ TEST(ConsoleOptions, EcouteFinEtRefus)
         {{"--for", "-1"}, "--for takes a number of seconds"},
         {{"--for", "1e3"}, "--for takes a number of seconds"},
         {{"--for", "0"}, "--for takes a number of seconds"},
+        {{"--for", "2."}, "--for takes a number of seconds"},
         {{"--for"}, "missing value after --for"},
-        {{"--json=yes"}, "unknown option"},
-        {{"--colour"}, "unknown option"},
-        {{"stems"}, "console takes no argument"},
+        {{"--json=maybe"}, "invalid value 'maybe' for --json"},
+        {{"--colour"}, "unknown option '--colour'"},
+        {{"stems"}, "console takes no file"},
     };
     for (const auto& c : refus)
     {
         juce::StringArray a{"console"};
         a.addArray(c.arguments);
         r = essai::executer(a);
-        EXPECT_EQ(r.code, 1) << a.joinIntoString(" ") << "\n" << r.sortie;
+        EXPECT_EQ(r.code, 2) << a.joinIntoString(" ") << "\n" << r.sortie;
         EXPECT_TRUE(r.erreurs.contains(c.message)) << a.joinIntoString(" ") << "\n" << r.sortie;
     }
 }

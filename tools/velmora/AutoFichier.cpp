@@ -11,7 +11,16 @@
 namespace velmora::cli
 {
 
-IssueAuto lancerAuto(VelmoraProcessor& p, Entree& entree, const std::string& nomPiste)
+namespace
+{
+// The controller's reason when it heard under two seconds of sound.
+const juce::String RIEN_ENTENDU = juce::String::fromUTF8("je n'ai rien entendu");
+constexpr int BLOC = 512;
+constexpr int SEUIL_DBFS = -60; // the controller's listening threshold, a block peak of 0.001
+} // namespace
+
+IssueAuto lancerAuto(VelmoraProcessor& p, Entree& entree, const std::string& nomPiste,
+                     const std::function<void(juce::int64)>& avancer)
 {
     using tolvren::autoreglage::Auto;
     auto& controleur = p.autoReglage;
@@ -46,10 +55,10 @@ IssueAuto lancerAuto(VelmoraProcessor& p, Entree& entree, const std::string& nom
             controleur.demarrer();
         });
 
-    constexpr int BLOC = 512;
     juce::AudioBuffer<float> bloc(entree.canaux(), BLOC);
     entree.recommencer();
     bool fin = false;
+    juce::int64 joues = 0;
     while (!fin && controleur.lireProgression() < 1.0f)
     {
         const int n = entree.lire(bloc, BLOC);
@@ -60,6 +69,9 @@ IssueAuto lancerAuto(VelmoraProcessor& p, Entree& entree, const std::string& nom
             juce::AudioBuffer<float> vue(bloc.getArrayOfWritePointers(), bloc.getNumChannels(), n);
             controleur.ecouter(vue);
         }
+        joues += n;
+        if (avancer)
+            avancer(joues);
     }
 
     // The file is played at once: the listening ends at its end, not after a wall-clock wait.
@@ -84,6 +96,10 @@ IssueAuto lancerAuto(VelmoraProcessor& p, Entree& entree, const std::string& nom
     if (controleur.lireEtat() == Auto::Echec)
         issue.erreur = issue.texte.fromFirstOccurrenceOf("Auto : ", false, false)
                            .upToLastOccurrenceOf(".", false, false);
+    if (issue.erreur.startsWith(RIEN_ENTENDU))
+        issue.besoin = "Auto hears the " + std::to_string(BLOC) + "-sample blocks that peak at " +
+                       std::to_string(SEUIL_DBFS) +
+                       " dBFS or more and needs at least 2 s of them; IN has less";
     return issue;
 }
 

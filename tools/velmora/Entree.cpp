@@ -25,11 +25,12 @@ std::unique_ptr<juce::AudioFormat> formatDeLExtension(const std::string& extensi
 {
     if (extension == "wav" || extension == "bwf")
         return std::make_unique<juce::WavAudioFormat>();
-    if (extension == "aiff" || extension == "aif")
+    // The framework's own lists leave out AIFF-C and Ogg audio's names, which its readers read.
+    if (extension == "aiff" || extension == "aif" || extension == "aifc")
         return std::make_unique<juce::AiffAudioFormat>();
     if (extension == "flac")
         return std::make_unique<juce::FlacAudioFormat>();
-    if (extension == "ogg")
+    if (extension == "ogg" || extension == "oga")
         return std::make_unique<juce::OggVorbisAudioFormat>();
     return nullptr;
 }

@@ -42,6 +42,8 @@ bool toutEcrire(int fd, const char* octets, size_t n)
     return true;
 }
 
+} // namespace
+
 // A buffered stream over a file descriptor that keeps its first error in `erreur`; once failed,
 // every later write fails too. The descriptor stays open: its owner closes it.
 class FluxDescripteur : public juce::OutputStream
@@ -79,6 +81,22 @@ public:
         position += static_cast<juce::int64>(n);
         return true;
     }
+    std::string lire(juce::int64 ou, size_t n) const
+    {
+        const auto debutTampon = position - static_cast<juce::int64>(tampon.size());
+        if (ou < debutTampon || ou + static_cast<juce::int64>(n) > position)
+            return {};
+        return std::string(tampon.begin() + (ou - debutTampon),
+                           tampon.begin() + (ou - debutTampon) + static_cast<juce::int64>(n));
+    }
+    bool remplacer(juce::int64 ou, const std::string& octets)
+    {
+        const auto debutTampon = position - static_cast<juce::int64>(tampon.size());
+        if (ou < debutTampon || ou + static_cast<juce::int64>(octets.size()) > position)
+            return false;
+        std::copy(octets.begin(), octets.end(), tampon.begin() + (ou - debutTampon));
+        return true;
+    }
 
 private:
     bool vider()
@@ -101,6 +119,9 @@ private:
     std::vector<char> tampon;
     juce::int64 position = 0;
 };
+
+namespace
+{
 
 // Where a path leads: the file itself when it exists (through any links, so that the file
 // written in its stead sits in the same folder and the link stays a link), else the path.
@@ -147,6 +168,17 @@ std::string obstacleALEcriture(const std::string& chemin)
 FichierSortie::FichierSortie(const std::string& chemin, const std::string& r)
     : role(r), affiche(afficher(chemin)), destination(chemin)
 {
+    if (chemin == "-")
+    {
+        // A terminal would show the audio as text, as gzip and xz refuse to.
+        if (::isatty(STDOUT_FILENO) != 0)
+            throw Erreur{"OUT - is stdout, a terminal here: send it to a file or a pipe"};
+        direct = true;
+        descripteur = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (descripteur < 0)
+            echouer(errno, "cannot write");
+        return;
+    }
     if (const auto obstacle = obstacleALEcriture(chemin); !obstacle.empty())
         throw Erreur{"cannot write " + role + " " + affiche + ": " + obstacle};
     struct stat st = {};
@@ -242,7 +274,49 @@ FichierSortie::~FichierSortie()
 
 std::unique_ptr<juce::OutputStream> FichierSortie::flux()
 {
-    return std::make_unique<FluxDescripteur>(descripteur, erreur);
+    auto f = std::make_unique<FluxDescripteur>(descripteur, erreur);
+    fluxCree = f.get();
+    return f;
+}
+
+bool FichierSortie::peutRevenir() const
+{
+    return ::lseek(descripteur, 0, SEEK_CUR) >= 0;
+}
+
+juce::int64 FichierSortie::position() const
+{
+    return fluxCree != nullptr ? fluxCree->getPosition() : 0;
+}
+
+std::string FichierSortie::dejaEcrit(juce::int64 ou, size_t n) const
+{
+    return fluxCree != nullptr ? fluxCree->lire(ou, n) : std::string();
+}
+
+void FichierSortie::reecrire(juce::int64 ou, const std::string& octets)
+{
+    if (erreur != 0)
+        return;
+    size_t fait = 0;
+    while (fait < octets.size())
+    {
+        const ssize_t k = ::pwrite(descripteur, octets.data() + fait, octets.size() - fait,
+                                   static_cast<off_t>(ou) + static_cast<off_t>(fait));
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k <= 0)
+        {
+            erreur = k < 0 ? errno : EIO;
+            return;
+        }
+        fait += static_cast<size_t>(k);
+    }
+}
+
+bool FichierSortie::remplacer(juce::int64 position, const std::string& octets)
+{
+    return fluxCree != nullptr && fluxCree->remplacer(position, octets);
 }
 
 void FichierSortie::verifier() const

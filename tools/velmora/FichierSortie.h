@@ -9,6 +9,8 @@
 namespace velmora::cli
 {
 
+class FluxDescripteur;
+
 // Why a path cannot be written as the tool writes (see FichierSortie), in words that follow
 // "cannot write ROLE PATH: "; empty when it can. Nothing is created.
 std::string obstacleALEcriture(const std::string& chemin);
@@ -21,7 +23,8 @@ std::string obstacleALEcriture(const std::string& chemin);
 // not even SIGKILL or a crash can leave it behind; elsewhere it has a temporary name within the
 // file system's limit, which the signal handler removes. An existing file the user may not
 // write to (mode 444...) is refused, as cp and sox refuse it. An existing device or pipe
-// (/dev/null...) is written to directly; a folder is refused.
+// (/dev/null...) is written to directly, and so is "-", stdout (unless it is a terminal); a
+// folder is refused.
 class FichierSortie
 {
 public:
@@ -40,6 +43,20 @@ public:
     // After the stream is gone: checks, syncs, closes and puts the file in place. Throws Erreur.
     void terminer();
 
+    // Whether what is written can be gone back over (a file, not a pipe): a header written first
+    // is then completed at the end.
+    bool peutRevenir() const;
+    // Replaces bytes already written at `position` that are still in the stream's buffer (a
+    // header, before any data went out); false when they are not. The stream must still exist.
+    bool remplacer(juce::int64 position, const std::string& octets);
+    // The bytes written so far to the stream flux() made.
+    juce::int64 position() const;
+    // The n bytes at `position` while they are still in the stream's buffer; empty otherwise.
+    std::string dejaEcrit(juce::int64 position, size_t n) const;
+    // Writes bytes at `position` of a file that can be gone back over, once the stream is gone;
+    // a failure is kept like a write's.
+    void reecrire(juce::int64 position, const std::string& octets);
+
     // The first write error (an errno value), 0 while none; shared with the stream.
     int erreur = 0;
 
@@ -53,7 +70,8 @@ private:
     bool direct = false, sansNom = false, termine = false;
     mode_t modePrecedent = 0;
     bool existait = false;
-    int surveillance = -1; // the signal handler's watch on the temporary name
+    int surveillance = -1;               // the signal handler's watch on the temporary name
+    FluxDescripteur* fluxCree = nullptr; // the stream flux() made, owned by its user
 };
 
 } // namespace velmora::cli

@@ -1,12 +1,12 @@
+#include "Aide.h"
 #include "Commandes.h"
 #include "Hote.h"
 #include "Json.h"
 #include "Options.h"
 #include "SortieStandard.h"
+#include "Tableau.h"
 
 #include "processor/Parametres.h"
-
-#include <sstream>
 
 namespace velmora::cli
 {
@@ -14,14 +14,15 @@ namespace velmora::cli
 int commandeInfo(const Arguments& args)
 {
     const auto options = lireOptionsInfo(args);
+    if (options.aide)
+        return afficherAide("info");
     const double frequence = options.frequence;
     const int canaux = options.canaux;
-    const bool json = options.json;
 
     VelmoraProcessor p(VelmoraProcessor::Lien::Aucun);
     preparer(p, frequence, canaux, 512);
 
-    if (json)
+    if (options.json)
     {
         juce::Array<juce::var> liste;
         for (size_t i = 0; i < IDS_PARAMETRES.size(); ++i)
@@ -46,24 +47,28 @@ int commandeInfo(const Arguments& args)
         racine->setProperty("oversampling", p.moteur.facteur);
         racine->setProperty("parameters", liste);
         ecrireSortie(enJson(juce::var(racine), true) + "\n");
-        return 0;
+        return SUCCES;
     }
 
-    std::ostringstream texte;
-    texte << "sample rate   " << frequence << " Hz\nchannels      " << canaux << "\nlatency       "
-          << p.getLatencySamples() << " samples\noversampling  " << p.moteur.facteur
-          << "x\n\nparameters\n";
+    const auto texte = [](const juce::String& t) { return t.toStdString(); };
+    std::string t = aligner({
+        {"sample rate", texte(juce::String(frequence)) + " Hz"},
+        {"channels", std::to_string(canaux)},
+        {"latency", std::to_string(p.getLatencySamples()) + " samples"},
+        {"oversampling", std::to_string(p.moteur.facteur) + "x"},
+    });
+    std::vector<LigneDeTableau> parametres = {{"id", "name", "min", "max", "unit", "default"}};
     for (const char* id : IDS_PARAMETRES)
     {
         auto* q = p.parametres.getParameter(id);
         const auto& plage = q->getNormalisableRange();
-        texte << "  " << juce::String(id).paddedRight(' ', 10)
-              << juce::String(q->getName(64)).paddedRight(' ', 11) << juce::String(plage.start)
-              << " .. " << juce::String(plage.end) << "  " << q->getCurrentValueAsText() << " "
-              << q->getLabel() << "\n";
+        parametres.push_back({id, texte(q->getName(64)), texte(juce::String(plage.start)),
+                              texte(juce::String(plage.end)),
+                              q->getLabel().isEmpty() ? "-" : texte(q->getLabel()),
+                              texte(texteAvecUnite(*q))});
     }
-    ecrireSortie(texte.str());
-    return 0;
+    ecrireSortie(t + "\nparameters\n" + aligner(parametres, "  "));
+    return SUCCES;
 }
 
 } // namespace velmora::cli

@@ -1,3 +1,4 @@
+#include "Aide.h"
 #include "Chemins.h"
 #include "Commandes.h"
 #include "Entree.h"
@@ -11,6 +12,7 @@
 #include "RenduFichier.h"
 #include "Signaux.h"
 #include "SortieStandard.h"
+#include "Tableau.h"
 
 #include "auto/Profils.h"
 #include "processor/Parametres.h"
@@ -44,22 +46,9 @@ struct Fichier
     double integreeEntree = 0.0, integreeSortie = 0.0; // LUFS
     juce::int64 debutImage = 0;
     std::string erreur;      // empty when the file was rendered
+    std::string besoin;      // what Auto needed, when it heard too little
     std::string erreurImage; // the picture's own failure
 };
-
-// Checks the settings once, before any file: a bad value or --state fails the batch at once.
-void verifierReglages(const OptionsRendu& o)
-{
-    VelmoraProcessor p(VelmoraProcessor::Lien::Aucun);
-    if (!o.etat.empty())
-    {
-        const auto blob = lireEtat(o.etat);
-        p.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
-    }
-    for (const auto& [nom, texte] : o.reglages)
-        if (nom != "auto")
-            appliquerOption(p.parametres, nom, texte);
-}
 
 // "3:07" for a number of seconds.
 juce::String minutesSecondes(double s)
@@ -80,7 +69,10 @@ public:
     ~Progression()
     {
         if (affiche)
+        {
             std::cerr << "\r\033[K" << std::flush;
+            ligneDeProgression(false);
+        }
     }
     void afficher(int faits, double secondesFaites)
     {
@@ -97,6 +89,7 @@ public:
             ligne << ", about " +
                          minutesSecondes(ecoule * (audioTotal - secondesFaites) / secondesFaites) +
                          " left";
+        ligneDeProgression(true);
         std::cerr << "\r\033[K" << ligne << std::flush;
         affiche = true;
     }
@@ -130,51 +123,28 @@ juce::String crete(float gain)
 
 std::string tableau(const std::vector<Fichier>& fichiers)
 {
-    const juce::StringArray titres = {
-        "file",     "duration", "profile", "style", "drive", "low cut", "LUFS in" + FLECHE + "out",
-        "peak out", "clipped"};
-    std::vector<juce::StringArray> lignes;
+    const auto texte = [](const juce::String& t) { return t.toStdString(); };
+    std::vector<LigneDeTableau> lignes = {{"file", "duration", "profile", "style", "drive",
+                                           "low cut", texte("LUFS in" + FLECHE + "out"), "peak out",
+                                           "clipped"}};
     for (const auto& f : fichiers)
     {
-        juce::StringArray l;
-        l.add(juce::String::fromUTF8(afficher(f.chemins.nom).c_str()));
         if (!f.bilan.has_value())
         {
-            l.add("failed: " + juce::String::fromUTF8(f.erreur.c_str()));
-            lignes.push_back(l);
+            // The message runs on past the columns.
+            lignes.push_back({afficher(f.chemins.nom), "failed: " + f.erreur});
             continue;
         }
         const auto& b = *f.bilan;
-        l.add(juce::String(static_cast<double>(b.trames) / b.frequence, 1) + " s");
-        l.add(profil(b));
-        l.add(b.reglages["style"]);
-        l.add(b.reglages["drive"]);
-        l.add(b.reglages["coupeBas"]);
-        l.add(lufs(f.integreeEntree) + FLECHE + lufs(f.integreeSortie));
-        l.add(crete(b.crete));
-        l.add(juce::String(b.ecretes));
-        lignes.push_back(l);
+        lignes.push_back(
+            {afficher(f.chemins.nom),
+             texte(juce::String(static_cast<double>(b.trames) / b.frequence, 1) + " s"),
+             texte(profil(b)), texte(b.reglages["style"]), texte(b.reglages["drive"]),
+             texte(b.reglages["coupeBas"]),
+             texte(lufs(f.integreeEntree) + FLECHE + lufs(f.integreeSortie)), texte(crete(b.crete)),
+             std::to_string(b.ecretes)});
     }
-    std::vector<int> largeurs;
-    for (const auto& t : titres)
-        largeurs.push_back(t.length());
-    // Every cell but a failure's message, which runs on past the columns it stands in.
-    for (const auto& l : lignes)
-        for (int i = 0; i < l.size(); ++i)
-            if (i + 1 < l.size() || l.size() == titres.size())
-                largeurs[(size_t)i] = std::max(largeurs[(size_t)i], l[i].length());
-    std::string texte;
-    const auto ecrire = [&](const juce::StringArray& l)
-    {
-        juce::String ligne;
-        for (int i = 0; i < l.size(); ++i)
-            ligne << (i + 1 < l.size() ? l[i].paddedRight(' ', largeurs[(size_t)i] + 2) : l[i]);
-        texte += ligne.trimEnd().toStdString() + "\n";
-    };
-    ecrire(titres);
-    for (const auto& l : lignes)
-        ecrire(l);
-    return texte;
+    return aligner(lignes);
 }
 
 // Names skipped, as a list of texts; the bytes of those that are not UTF-8 beside it.
@@ -194,7 +164,9 @@ void listerNoms(juce::DynamicObject& racine, const std::string& cle,
         racine.setProperty(juce::Identifier(cle + "Bytes"), octets);
 }
 
-juce::var rapport(const std::vector<Fichier>& fichiers, const PlanLot& plan)
+// cles: each parameter's JSON key, in IDS_PARAMETRES order.
+juce::var rapport(const std::vector<Fichier>& fichiers, const PlanLot& plan,
+                  const std::vector<juce::String>& cles)
 {
     juce::Array<juce::var> liste;
     int echecs = 0;
@@ -226,8 +198,8 @@ juce::var rapport(const std::vector<Fichier>& fichiers, const PlanLot& plan)
         o->setProperty("summary",
                        b.issueAuto.has_value() ? juce::var(b.issueAuto->texte) : juce::var());
         auto* reglages = new juce::DynamicObject();
-        for (size_t i = 0; i < IDS_PARAMETRES.size(); ++i)
-            reglages->setProperty(IDS_PARAMETRES[i], nombre(b.valeurs[i]));
+        for (size_t i = 0; i < cles.size(); ++i)
+            reglages->setProperty(cles[i], nombre(b.valeurs[i]));
         o->setProperty("settings", juce::var(reglages));
         o->setProperty("loudnessIn", nombre(f.integreeEntree));
         o->setProperty("loudnessOut", nombre(f.integreeSortie));
@@ -299,8 +271,12 @@ void rendreTout(std::vector<Fichier>& fichiers, const OptionsLot& o, int fils)
                 }
                 catch (const Erreur& e)
                 {
+                    // A second line says what Auto needed.
                     f.bilan.reset();
-                    f.erreur = e.message;
+                    const auto saut = e.message.find('\n');
+                    f.erreur = e.message.substr(0, saut);
+                    if (saut != std::string::npos)
+                        f.besoin = e.message.substr(saut + 1);
                 }
                 catch (const std::exception& e)
                 {
@@ -358,8 +334,20 @@ void rendreTout(std::vector<Fichier>& fichiers, const OptionsLot& o, int fils)
 
 int commandeLot(const Arguments& args)
 {
-    const auto o = lireOptionsLot(args);
-    verifierReglages(o.rendu);
+    OptionsLot o;
+    std::vector<juce::String> cles;
+    {
+        // The options are checked against the plug-in's own parameters.
+        VelmoraProcessor modele(VelmoraProcessor::Lien::Aucun);
+        o = lireOptionsLot(args, modele.parametres);
+        for (const char* id : IDS_PARAMETRES)
+            cles.push_back(cleJson(*modele.parametres.getParameter(id)));
+    }
+    if (o.aide)
+        return afficherAide("batch");
+    // A --state that is not a state fails the batch before any file.
+    if (!o.rendu.etat.empty())
+        lireEtat(o.rendu.etat);
     const auto plan = planifierLot(o);
 
     // The plan holds: now the writing may start.
@@ -385,10 +373,9 @@ int commandeLot(const Arguments& args)
         return l;
     };
     if (!plan.nonAudio.empty())
-        std::cerr << "velmora: skipped (not audio): " << listeNoms(plan.nonAudio) << "\n";
+        ecrireErreur("velmora: skipped (not audio): " + listeNoms(plan.nonAudio));
     if (!plan.nonReguliers.empty())
-        std::cerr << "velmora: skipped (not a regular file): " << listeNoms(plan.nonReguliers)
-                  << "\n";
+        ecrireErreur("velmora: skipped (not a regular file): " + listeNoms(plan.nonReguliers));
 
     const int coeurs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int fils =
@@ -416,14 +403,15 @@ int commandeLot(const Arguments& args)
         if (!f.bilan.has_value())
         {
             ++echecs;
-            std::cerr << "velmora: " << nom << ": " << f.erreur << "\n";
+            ecrireErreur("velmora: " + nom + ": " + f.erreur +
+                         (f.besoin.empty() ? "" : " (" + f.besoin + ")"));
             continue;
         }
         avertir(*f.bilan, nom + ": ");
         if (!f.erreurImage.empty())
         {
             ++echecs;
-            std::cerr << "velmora: " << nom << ": " << f.erreurImage << "\n";
+            ecrireErreur("velmora: " + nom + ": " + f.erreurImage);
         }
     }
 
@@ -443,12 +431,12 @@ int commandeLot(const Arguments& args)
         erreurSortie = e;
     }
     if (fichierRapport.has_value())
-        ecrireRapport(*fichierRapport, rapport(fichiers, plan));
+        ecrireRapport(*fichierRapport, rapport(fichiers, plan, cles));
     if (erreurSortie.has_value())
         throw *erreurSortie;
     if (fichiers.empty())
-        std::cerr << "velmora: no audio file in " << afficher(o.dossierEntree) << "\n";
-    return echecs > 0 || fichiers.empty() ? 1 : 0;
+        ecrireErreur("velmora: no audio file in " + afficher(o.dossierEntree));
+    return echecs > 0 || fichiers.empty() ? ECHEC : SUCCES;
 }
 
 } // namespace velmora::cli

@@ -1,3 +1,4 @@
+#include "Aide.h"
 #include "Chemins.h"
 #include "Commandes.h"
 #include "Options.h"
@@ -13,26 +14,13 @@
 
 namespace
 {
-const std::string USAGE =
-    "usage: velmora render IN OUT [--block N] [--float] [--state FILE] [--save-state FILE]\n"
-    "                             [--style S] [--drive D] [--tone T] [--character C]\n"
-    "                             [--low-cut HZ] [--mix M] [--output DB] [--auto-gain on|off]\n"
-    "                             [--auto [--track-name NAME]]\n"
-    "       velmora batch IN_DIR OUT_DIR [render options] [--jobs N] [--json REPORT] [--pictures]\n"
-    "       velmora analyse IN [--json]\n"
-    "       velmora auto IN [--track-name NAME] [--json]\n"
-    "       velmora info [--rate R] [--channels C] [--json]\n"
-    "       velmora console [--port P] [--json] [--for SECONDS]\n"
-    "IN: WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo, " +
-    velmora::cli::plageDesFrequences() + ". OUT: WAV, 24-bit or 32-bit float.\n";
-
-// Each line of a failure, after the tool's name.
-int echec(const std::string& message)
+// Each line of a failure, after the tool's name; its exit status.
+int echec(const velmora::cli::Erreur& e)
 {
-    std::istringstream lignes(message);
+    std::istringstream lignes(e.message);
     for (std::string l; std::getline(lignes, l);)
-        std::cerr << "velmora: " << l << "\n";
-    return 1;
+        velmora::cli::ecrireErreur("velmora: " + l);
+    return e.code;
 }
 } // namespace
 
@@ -45,27 +33,27 @@ int main(int argc, char** argv)
     installerSignaux();
     if (argc < 2)
     {
-        std::cerr << USAGE;
-        return 2;
+        std::cerr << usageGeneral();
+        return CODE_USAGE;
     }
     const std::string commande = argv[1];
     const Arguments args(argv + 2, argv + argc);
-    if (commande == "--help" || commande == "-h" || commande == "help")
-        try
-        {
-            ecrireSortie(USAGE);
-            return 0;
-        }
-        catch (const Erreur& e)
-        {
-            return echec(e.message);
-        }
 
     // The processor's parameter tree and timers need the framework's message manager, even
     // though nothing is shown.
     juce::ScopedJuceInitialiser_GUI framework;
     try
     {
+        if (commande == "--help" || commande == "-h" || commande == "help")
+        {
+            ecrireSortie(usageGeneral());
+            return SUCCES;
+        }
+        if (commande == "--version")
+        {
+            ecrireSortie(version() + "\n");
+            return SUCCES;
+        }
         if (commande == "render")
             return commandeRendu(args);
         if (commande == "batch")
@@ -78,24 +66,24 @@ int main(int argc, char** argv)
             return commandeAuto(args);
         if (commande == "console")
             return commandeConsole(args);
-        std::cerr << "velmora: unknown command '" << afficher(commande) << "'\n" << USAGE;
-        return 2;
+        std::cerr << "velmora: unknown command '" << afficher(commande) << "'\n" << usageGeneral();
+        return CODE_USAGE;
     }
     // Unwinding, unlike an uncaught exception, removes what was being written.
     catch (const Erreur& e)
     {
-        return echec(e.message);
+        return echec(e);
     }
     catch (const std::bad_alloc&)
     {
-        return echec("out of memory");
+        return echec(Erreur{"out of memory"});
     }
     catch (const std::exception& e)
     {
-        return echec(e.what());
+        return echec(Erreur{e.what()});
     }
     catch (...)
     {
-        return echec("unexpected failure");
+        return echec(Erreur{"unexpected failure"});
     }
 }

@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include "Chemins.h"
+#include "SortieStandard.h"
 
 #include "processor/Parametres.h"
 
@@ -17,10 +18,28 @@ juce::String nomDOption(const juce::String& nom)
 }
 } // namespace
 
+std::optional<bool> lireBooleen(const std::string& texte)
+{
+    const auto debut = texte.find_first_not_of(' '), fin = texte.find_last_not_of(' ');
+    std::string t = debut == std::string::npos ? "" : texte.substr(debut, fin - debut + 1);
+    for (auto& c : t)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    if (t == "on" || t == "yes" || t == "true" || t == "1")
+        return true;
+    if (t == "off" || t == "no" || t == "false" || t == "0")
+        return false;
+    return std::nullopt;
+}
+
 juce::RangedAudioParameter* parametreDeLOption(juce::AudioProcessorValueTreeState& arbre,
                                                const std::string& nom)
 {
-    const auto cherche = juce::String(nom).toLowerCase();
+    // Only text can name a parameter; the framework's strings take nothing else.
+    if (!estUtf8(nom))
+        return nullptr;
+    const auto cherche =
+        juce::String::fromUTF8(nom.data(), static_cast<int>(nom.size())).toLowerCase();
     for (const char* id : IDS_PARAMETRES)
     {
         auto* p = arbre.getParameter(id);
@@ -33,12 +52,15 @@ juce::RangedAudioParameter* parametreDeLOption(juce::AudioProcessorValueTreeStat
 
 float lireValeur(const juce::RangedAudioParameter& p, const std::string& texteBrut)
 {
-    const auto texte = juce::String(texteBrut).trim();
     const auto refus = [&]
     {
-        return Erreur{"invalid value '" + afficher(texteBrut) + "' for " +
-                      p.getName(64).toStdString()};
+        return erreurUsage("invalid value '" + afficher(texteBrut) + "' for " +
+                           p.getName(64).toStdString());
     };
+    if (!estUtf8(texteBrut))
+        throw refus();
+    const auto texte =
+        juce::String::fromUTF8(texteBrut.data(), static_cast<int>(texteBrut.size())).trim();
 
     if (auto* choix = dynamic_cast<const juce::AudioParameterChoice*>(&p))
     {
@@ -48,11 +70,8 @@ float lireValeur(const juce::RangedAudioParameter& p, const std::string& texteBr
     }
     if (dynamic_cast<const juce::AudioParameterBool*>(&p) != nullptr)
     {
-        const auto t = texte.toLowerCase();
-        if (t == "on" || t == "yes" || t == "true" || t == "1")
-            return 1.0f;
-        if (t == "off" || t == "no" || t == "false" || t == "0")
-            return 0.0f;
+        if (const auto b = lireBooleen(texteBrut))
+            return *b ? 1.0f : 0.0f;
         throw refus();
     }
     if (texte.equalsIgnoreCase("off") && p.getParameterID() == "coupeBas")
@@ -65,7 +84,7 @@ float lireValeur(const juce::RangedAudioParameter& p, const std::string& texteBr
     const double v = std::strtod(s.c_str(), &fin);
     if (fin == s.c_str() || errno == ERANGE || !std::isfinite(v))
         throw refus();
-    const auto reste = juce::String(fin).trim();
+    const auto reste = juce::String::fromUTF8(fin).trim();
     if (reste.isNotEmpty() && !reste.equalsIgnoreCase(p.getLabel()))
         throw refus();
     if (dynamic_cast<const juce::AudioParameterChoice*>(&p) != nullptr && v != std::floor(v))
@@ -78,11 +97,33 @@ void appliquerValeur(juce::RangedAudioParameter& p, float valeur)
     const auto& plage = p.getNormalisableRange();
     const float borne = juce::jlimit(plage.start, plage.end, valeur);
     if (borne != valeur)
-        std::cerr << "velmora: warning: " << p.getName(64) << " " << valeur
-                  << " is out of range, using " << borne << "\n";
+        ecrireErreur("velmora: warning: " + (p.getName(64) + " " + juce::String(valeur) +
+                                             " is out of range, using " + juce::String(borne))
+                                                .toStdString());
     p.beginChangeGesture();
     p.setValueNotifyingHost(p.convertTo0to1(borne));
     p.endChangeGesture();
+}
+
+juce::String texteAvecUnite(const juce::RangedAudioParameter& p)
+{
+    const auto valeur = p.getCurrentValueAsText();
+    const auto unite = p.getLabel();
+    // "Off" or "Warm" take no unit.
+    return unite.isEmpty() || valeur.endsWith(unite) || !valeur.containsOnly("-.0123456789")
+               ? valeur
+               : valeur + " " + unite;
+}
+
+juce::String cleJson(const juce::RangedAudioParameter& p)
+{
+    const auto mots = juce::StringArray::fromTokens(p.getName(64), " ", "");
+    juce::String cle;
+    for (int i = 0; i < mots.size(); ++i)
+        cle << (i == 0
+                    ? mots[i].toLowerCase()
+                    : mots[i].substring(0, 1).toUpperCase() + mots[i].substring(1).toLowerCase());
+    return cle;
 }
 
 void appliquerOption(juce::AudioProcessorValueTreeState& arbre, const std::string& nom,
@@ -90,7 +131,7 @@ void appliquerOption(juce::AudioProcessorValueTreeState& arbre, const std::strin
 {
     auto* q = parametreDeLOption(arbre, nom);
     if (q == nullptr)
-        throw Erreur{"unknown option '--" + afficher(nom) + "'"};
+        throw erreurUsage("unknown option '--" + afficher(nom) + "'");
     appliquerValeur(*q, lireValeur(*q, texte));
 }
 

@@ -1,13 +1,16 @@
 #include "RenduFichier.h"
 
 #include "Chemins.h"
+#include "EnTeteWav.h"
 #include "EntiersPcm.h"
 #include "Entree.h"
 #include "FichierEtat.h"
 #include "FichierSortie.h"
 #include "FilDesMessages.h"
+#include "FormatSortie.h"
 #include "Hote.h"
 #include "MemeFichier.h"
+#include "SortieStandard.h"
 
 #include "analysis/PassageFini.h"
 #include "processor/Parametres.h"
@@ -27,13 +30,15 @@ namespace
 void verifierChemins(const OptionsRendu& o)
 {
     const bool etat = !o.etat.empty(), sauve = !o.etatSauve.empty();
-    if (memeFichier(o.entree, o.sortie))
+    // "-" is stdout: whatever file it was opened on.
+    const std::string sortie = o.sortie == "-" ? "/dev/stdout" : o.sortie;
+    if (memeFichier(o.entree, sortie))
         throw Erreur{"OUT must not be IN"};
-    if (etat && memeFichier(o.etat, o.sortie))
+    if (etat && memeFichier(o.etat, sortie))
         throw Erreur{"OUT must not be the --state file"};
     if (sauve && memeFichier(o.etatSauve, o.entree))
         throw Erreur{"--save-state must not name IN"};
-    if (sauve && memeFichier(o.etatSauve, o.sortie))
+    if (sauve && memeFichier(o.etatSauve, sortie))
         throw Erreur{"--save-state must not name OUT"};
     if (sauve && etat && memeFichier(o.etatSauve, o.etat))
         throw Erreur{"--save-state must not name the --state file"};
@@ -55,8 +60,10 @@ std::optional<IssueAuto> appliquerEtat(VelmoraProcessor& p, const OptionsRendu& 
         if (nom == "auto")
         {
             issueAuto = lancerAuto(p, entree, o.nomPiste);
+            // The window's reason, then what the tool needs, on a line of its own.
             if (issueAuto->erreur.isNotEmpty())
-                throw Erreur{issueAuto->texte.toStdString()};
+                throw Erreur{issueAuto->texte.toStdString() +
+                             (issueAuto->besoin.empty() ? "" : "\n" + issueAuto->besoin)};
             continue;
         }
         surLeFilDesMessages([&] { appliquerOption(p.parametres, nom, texte); });
@@ -144,15 +151,7 @@ juce::StringPairArray textesDesReglages(VelmoraProcessor& p)
 {
     juce::StringPairArray textes;
     for (const char* id : IDS_PARAMETRES)
-    {
-        auto* q = p.parametres.getParameter(id);
-        const auto valeur = q->getCurrentValueAsText();
-        const auto unite = q->getLabel();
-        textes.set(id,
-                   unite.isEmpty() || valeur.endsWith(unite) || !valeur.containsOnly("-.0123456789")
-                       ? valeur
-                       : valeur + " " + unite);
-    }
+        textes.set(id, texteAvecUnite(*p.parametres.getParameter(id)));
     return textes;
 }
 
@@ -177,6 +176,9 @@ juce::String enDecibels(float gain)
 BilanRendu rendreFichier(const OptionsRendu& o, MesuresRendu* mesures,
                          const std::function<void(juce::int64, juce::int64, double)>& avancer)
 {
+    const auto format = formatDeSortie(o.sortie);
+    if (o.flottant && format != FormatSortie::Wav)
+        throw erreurUsage("--float needs a WAV OUT: AIFF and FLAC are written as 24-bit integers");
     verifierChemins(o);
     std::optional<juce::MemoryBlock> etat;
     if (!o.etat.empty())
@@ -190,6 +192,10 @@ BilanRendu rendreFichier(const OptionsRendu& o, MesuresRendu* mesures,
     // Every file the render writes is opened before any work: one that cannot be written stops
     // it at once. Nothing shows in their places until the render has succeeded.
     FichierSortie sortie(o.sortie, "OUT");
+    if (format == FormatSortie::Aiff && !sortie.peutRevenir())
+        throw Erreur{"cannot write OUT " + afficher(o.sortie) +
+                     ": an AIFF header needs the length, which a pipe cannot be gone back to "
+                     "write; use WAV or FLAC"};
     std::optional<FichierSortie> etatSauve;
     if (!o.etatSauve.empty())
         etatSauve.emplace(o.etatSauve, "state file");
@@ -210,14 +216,12 @@ BilanRendu rendreFichier(const OptionsRendu& o, MesuresRendu* mesures,
     std::unique_ptr<juce::AudioFormatWriter> ecrivain;
     {
         auto flux = sortie.flux();
-        juce::WavAudioFormat wav;
-        // On success the writer owns the stream.
-        ecrivain.reset(wav.createWriterFor(flux.get(), frequence, static_cast<unsigned>(canaux),
-                                           o.flottant ? 32 : 24, {}, 0));
-        if (ecrivain == nullptr)
-            throw Erreur{"cannot write a WAV file at this rate and channel count"};
-        flux.release();
+        ecrivain = creerEcrivain(format, flux, frequence, canaux, o.flottant);
     }
+    // On a pipe the header states the frames IN promises, which OUT will have unless IN turns
+    // out cut short.
+    if (format == FormatSortie::Wav)
+        preparerEnTeteWav(sortie, frequence, canaux, o.flottant, entree.promis());
 
     juce::AudioBuffer<float> bloc(canaux, o.bloc), brouillon;
     if (mesures != nullptr)
@@ -273,6 +277,8 @@ BilanRendu rendreFichier(const OptionsRendu& o, MesuresRendu* mesures,
     }
 
     ecrivain.reset(); // completes the header
+    if (format == FormatSortie::Wav)
+        completerEnTeteWav(sortie, frequence, canaux, o.flottant, ecrits);
     sortie.terminer();
     if (etatSauve.has_value())
     {
@@ -293,12 +299,12 @@ BilanRendu rendreFichier(const OptionsRendu& o, MesuresRendu* mesures,
 void avertir(const BilanRendu& b, const std::string& prefixe)
 {
     if (!b.manque.empty())
-        std::cerr << "velmora: warning: " << b.manque << "; OUT holds those " << b.trames
-                  << " frames\n";
+        ecrireErreur("velmora: warning: " + b.manque + "; OUT holds those " +
+                     std::to_string(b.trames) + " frames");
     if (b.ecretes > 0)
-        std::cerr << "velmora: warning: " << prefixe << b.ecretes
-                  << " samples clipped in the 24-bit OUT (peak " << enDecibels(b.crete)
-                  << " dBFS); --float keeps them\n";
+        ecrireErreur("velmora: warning: " + prefixe + std::to_string(b.ecretes) +
+                     " samples clipped in the 24-bit OUT (peak " +
+                     enDecibels(b.crete).toStdString() + " dBFS); --float keeps them");
 }
 
 } // namespace velmora::cli

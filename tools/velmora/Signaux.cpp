@@ -32,6 +32,8 @@ static_assert(std::atomic<bool>::is_always_lock_free, "read from a signal handle
 std::atomic<bool> enFin{false};
 // Creations under way; the handler lets them end before it sweeps.
 std::atomic<int> creations{0};
+std::atomic<bool> ligneAffichee{false};
+constexpr char EFFACER_LIGNE[] = "\r\033[K";
 
 constexpr int SIGNAUX[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -56,6 +58,11 @@ extern "C" void surSignal(int numero)
     for (auto& t : temporaires)
         if (t.etat.load() == ACTIF)
             unlink(t.chemin);
+    if (ligneAffichee.load())
+    {
+        [[maybe_unused]] const auto ecrit =
+            write(STDERR_FILENO, EFFACER_LIGNE, sizeof EFFACER_LIGNE - 1);
+    }
     signal(numero, SIG_DFL);
     raise(numero);
 }
@@ -118,6 +125,11 @@ int creerTemporaire(const char* chemin, const std::function<bool()>& creer)
     if (numero < 0)
         errno = erreur;
     return numero;
+}
+
+void ligneDeProgression(bool affichee)
+{
+    ligneAffichee.store(affichee);
 }
 
 void oublierTemporaire(int numero)

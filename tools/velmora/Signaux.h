@@ -26,4 +26,8 @@ int creerTemporaire(const char* chemin, const std::function<bool()>& creer);
 // Once the file is renamed or removed.
 void oublierTemporaire(int numero);
 
+// Whether a progress line is on the terminal: a signal that ends the tool clears it first, so
+// that the shell's prompt does not come after a half-drawn bar.
+void ligneDeProgression(bool affichee);
+
 } // namespace velmora::cli

@@ -26,4 +26,21 @@ void ecrireSortie(const std::string& texte)
     }
 }
 
+void ecrireErreur(const std::string& ligne)
+{
+    const std::string texte = ligne + "\n";
+    const char* o = texte.data();
+    size_t reste = texte.size();
+    while (reste > 0)
+    {
+        const ssize_t k = ::write(STDERR_FILENO, o, reste);
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k <= 0)
+            return; // nowhere left to say it
+        o += k;
+        reste -= static_cast<size_t>(k);
+    }
+}
+
 } // namespace velmora::cli

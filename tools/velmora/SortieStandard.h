@@ -10,4 +10,8 @@ namespace velmora::cli
 // with exit status 1 rather than a result silently lost. Throws Erreur.
 void ecrireSortie(const std::string& texte);
 
+// One line on stderr ("\n" added), in one write: lines from several sources (warnings, a
+// progress bar, stdout in the same terminal or file) never cut into each other.
+void ecrireErreur(const std::string& ligne);
+
 } // namespace velmora::cli

@@ -1,10 +1,10 @@
-#include "OptionsConsole.h"
 #include "Plages.h"
 #include "Serveur.h"
 #include "VueJson.h"
 #include "VueTerminal.h"
 #include "VueTexte.h"
 
+#include "Aide.h"
 #include "Options.h"
 
 #include "network/Port.h"
@@ -56,7 +56,7 @@ extern "C" void surSignalConsole(int numero)
     [[maybe_unused]] const auto n = ::write(tubeSignaux[1], &c, 1);
 }
 
-void installerSignaux()
+void ecouterSignaux()
 {
     if (::pipe2(tubeSignaux, O_CLOEXEC | O_NONBLOCK) != 0)
         throw cli::Erreur{std::string("cannot create a pipe: ") + std::strerror(errno)};
@@ -125,7 +125,7 @@ void tourner(Vue& vue, Serveur& serveur, double secondes)
 }
 
 // Everything the console holds, released before a signal ends the tool.
-void lancer(const OptionsConsole& options)
+void lancer(const cli::OptionsConsole& options)
 {
     choisirLocale();
     const Plages plages;
@@ -164,16 +164,17 @@ namespace velmora::cli
 
 int commandeConsole(const Arguments& args)
 {
-    using namespace velmora::console;
     const auto options = lireOptionsConsole(args);
-    installerSignaux();
-    lancer(options);
-    if (const int numero = signalRecu; numero != 0)
+    if (options.aide)
+        return afficherAide("console");
+    console::ecouterSignaux();
+    console::lancer(options);
+    if (const int numero = console::signalRecu; numero != 0)
     {
         std::signal(numero, SIG_DFL);
         std::raise(numero);
     }
-    return 0;
+    return SUCCES;
 }
 
 } // namespace velmora::cli
