@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -87,6 +88,21 @@ TEST(CliLigneDeCommande, StatutEtPremiereLigne)
     (d / "in").createDirectory();
     essai::ecrireWav((d / "in").getChildFile("a.wav"), sinus(TRAMES), FS, 24);
     essai::ecrireWav(d / "--in.wav", sinus(TRAMES), FS, 24);
+    // AIFF-C and Ogg audio under the extensions the framework's own lists leave out.
+    for (const auto& [nom, format] :
+         std::initializer_list<std::pair<const char*, std::shared_ptr<juce::AudioFormat>>>{
+             {"in.aifc", std::make_shared<juce::AiffAudioFormat>()},
+             {"in.oga", std::make_shared<juce::OggVorbisAudioFormat>()}})
+    {
+        auto flux = (d / nom).createOutputStream();
+        ASSERT_NE(flux, nullptr);
+        std::unique_ptr<juce::AudioFormatWriter> ecrivain(
+            format->createWriterFor(flux.get(), FS, 2, 16, {}, 0));
+        ASSERT_NE(ecrivain, nullptr);
+        flux.release();
+        const auto son = sinus(TRAMES);
+        ASSERT_TRUE(ecrivain->writeFromAudioSampleBuffer(son, 0, TRAMES));
+    }
     {
         VelmoraProcessor p(VelmoraProcessor::Lien::Aucun);
         juce::MemoryBlock etat;
@@ -236,6 +252,10 @@ TEST(CliLigneDeCommande, StatutEtPremiereLigne)
          }},
         {{"analyse", "in.wav", "--json=yes"}, 0, true, "{"},
         {{"info", "--rate=44100", "--channels=1", "--json=on"}, 0, true, "{"},
+
+        // What render reads, by extension.
+        {{"render", "in.aifc", "out.wav"}, 0, false, "", sortie("out.wav", "WAV file", 24, false)},
+        {{"render", "in.oga", "out.wav"}, 0, false, "", sortie("out.wav", "WAV file", 24, false)},
 
         // OUT's format follows its extension.
         {{"render", "in.wav", "out.flac"},
