@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -250,16 +249,6 @@ int EnfantConsole::attendreFin(int delaiMs)
     termine = true;
     statut = WIFEXITED(etat) ? WEXITSTATUS(etat) : WIFSIGNALED(etat) ? 128 + WTERMSIG(etat) : -1;
     return statut;
-}
-
-double memoireMo(pid_t pid)
-{
-    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-    std::string ligne;
-    while (std::getline(f, ligne))
-        if (ligne.rfind("VmRSS:", 0) == 0)
-            return std::strtod(ligne.c_str() + 6, nullptr) / 1024.0; // kB
-    return 0.0;
 }
 
 int seConnecter(int port, int tamponReception)

@@ -61,9 +61,6 @@ private:
     bool termine = false;
 };
 
-// Resident memory of a process (VmRSS) in MiB, 0 when unreadable.
-double memoireMo(pid_t pid);
-
 // A TCP connection to 127.0.0.1:port, blocking, -1 on failure; a small receive buffer when
 // tamponReception > 0 (set before connecting, so that the window is small from the start).
 int seConnecter(int port, int tamponReception = 0);

@@ -6,8 +6,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <grp.h>
 #include <poll.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -173,6 +175,16 @@ Resultat lancerOctets(const std::vector<std::string>& arguments, const Lancement
         r.code =
             WIFEXITED(etat) ? WEXITSTATUS(etat) : (WIFSIGNALED(etat) ? 128 + WTERMSIG(etat) : -1);
     return r;
+}
+
+double memoireMo(pid_t pid)
+{
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string ligne;
+    while (std::getline(f, ligne))
+        if (ligne.rfind("VmRSS:", 0) == 0)
+            return std::strtod(ligne.c_str() + 6, nullptr) / 1024.0; // kB
+    return 0.0;
 }
 
 } // namespace essai

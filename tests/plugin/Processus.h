@@ -32,6 +32,9 @@ struct Lancement
 Resultat lancerOctets(const std::vector<std::string>& arguments, const Lancement& options = {});
 Resultat lancer(const juce::StringArray& arguments, const Lancement& options = {});
 
+// Resident memory of a process (VmRSS) in MiB, 0 when unreadable.
+double memoireMo(pid_t pid);
+
 // Whether the process holds open for writing a file of `dossier` (named or not yet named) that
 // already holds data.
 bool ecritDans(pid_t pid, const std::string& dossier);

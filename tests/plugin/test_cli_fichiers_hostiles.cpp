@@ -39,6 +39,9 @@ constexpr int FREQUENCE = 48000;
 constexpr double PI2 = 2.0 * juce::MathConstants<double>::pi;
 constexpr int TRAMES = 12000; // of in.wav: a quarter of a second keeps the sanitised runs short
 const Octets OUT_PRECEDENT = "previous OUT";
+// Far above what the tool needs for a quarter-second file, far below what a chunk length can
+// make a careless reader allocate (4 GB).
+constexpr double MEMOIRE_MAX_MO = 1024.0;
 
 // ---- Files made byte by byte, so that their headers can say anything ----
 
@@ -286,7 +289,7 @@ struct Cas
     Sortie sortie = Sortie::Absente;
     juce::int64 trames = 0;
     std::vector<std::string> ecrits; // may change; the first is checked as OUT
-    essai::Lancement lancement;      // a signal is sent once OUT's file holds data
+    essai::Lancement lancement;      // a signal is sent once OUT's file holds data, or `quand`
     Verification verifier;
 
 private:
@@ -430,6 +433,15 @@ essai::Lancement sortieVers(const char* fichier)
     return l;
 }
 
+// The tool is killed (exit status 137) should its resident memory pass MEMOIRE_MAX_MO.
+essai::Lancement memoireBornee()
+{
+    essai::Lancement l;
+    l.signal = SIGKILL;
+    l.quand = [](pid_t pid) { return essai::memoireMo(pid) > MEMOIRE_MAX_MO; };
+    return l;
+}
+
 Arguments avec(Arguments a, const Arguments& b)
 {
     a.insert(a.end(), b.begin(), b.end());
@@ -459,7 +471,7 @@ void executerCas(const Cas& c, const Octets& entree)
     const auto avant = etatDu(dossier);
     auto options = c.lancement;
     options.dossier = dossier.string();
-    if (options.signal != 0)
+    if (options.signal != 0 && !options.quand)
         options.quand = ecritureEnCours(dossier);
     const auto r = essai::lancerOctets(c.args, options);
     ASSERT_NE(r.code, -1) << "still running when the watchdog stopped it\n" << r.sortie;
@@ -581,6 +593,17 @@ TEST(CliFichiersHostiles, RienNEstPerduTronqueNiEcrase)
                                      chunk("data", entree.substr(44))});
     const Octets donneesDAbord =
         riff({chunk("data", entree.substr(44)), chunkFormat(stereo24, false)});
+    // Metadata chunks after the audio whose lengths run far past the end of the file.
+    Octets bextMenteur = "bext", listeMenteuse = "LIST";
+    ajouter(bextMenteur, 0x7ffffff0, 4);
+    bextMenteur += Octets(700, 'x');
+    ajouter(listeMenteuse, 0x1000, 4);
+    listeMenteuse += "adtllabl";
+    ajouter(listeMenteuse, 8, 4);
+    listeMenteuse += "abcdefgh";
+    const auto apresLAudio = [&](const Octets& c) {
+        return riff({chunkFormat(stereo24, false), chunk("data", entree.substr(44)), c});
+    };
     // `cat mono.ogg stereo.ogg`.
     const Octets oggEnchaine = parLeFramework(formatOgg, b, TRAMES, 1) + ogg;
 
@@ -895,6 +918,15 @@ TEST(CliFichiersHostiles, RienNEstPerduTronqueNiEcrase)
         Cas("data before fmt", fichier("m.wav", donneesDAbord), {"render", "m.wav", "out.wav"}, 1,
             "m.wav: its data chunk comes before its fmt chunk")
             .precedente(),
+        // The framework's reader believes a metadata chunk's length: it allocated 4 GB for this
+        // bext chunk and looped forever in this LIST chunk. The audio is all there.
+        Cas("bext chunk claiming 2 GB past the end", fichier("m.wav", apresLAudio(bextMenteur)),
+            {"render", "m.wav", "out.wav"}, 0, nullptr)
+            .complete()
+            .lance(memoireBornee()),
+        Cas("LIST chunk running past the end", fichier("m.wav", apresLAudio(listeMenteuse)),
+            {"render", "m.wav", "out.wav"}, 0, nullptr)
+            .complete(),
         // Only the first stream of a chained Ogg file, with its own channels.
         Cas("chained Ogg, mono then stereo", fichier("m.ogg", oggEnchaine),
             {"render", "m.ogg", "out.wav"}, 0, "the file chains several Ogg streams")

@@ -1,5 +1,6 @@
 #include "EnfantConsole.h"
 #include "PairKestrova.h"
+#include "Processus.h"
 #include "network/LecteurTrames.h"
 #include "processor/VelmoraProcessor.h"
 

@@ -94,7 +94,7 @@ std::optional<ChunksWav> lireChunksWav(juce::InputStream& flux)
             bool& vu = est(id, "fmt ") ? format : donnees;
             if (vu)
             {
-                chunks.suivants.push_back(position);
+                chunks.masques.push_back(position);
                 connu = false; // the reader now sees an unknown chunk
             }
             else if (est(id, "data"))
@@ -107,6 +107,11 @@ std::optional<ChunksWav> lireChunksWav(juce::InputStream& flux)
                                (longueurDonnees & 1);
             }
             vu = true;
+        }
+        else if (connu && flux.getPosition() + static_cast<juce::int64>(longueur) > total)
+        {
+            chunks.masques.push_back(position);
+            connu = false;
         }
         if (!connu && finChunk <= flux.getPosition())
             break;

@@ -82,7 +82,7 @@ void Entree::ouvrir(std::unique_ptr<juce::InputStream> source,
     {
         if (chunks->donneesAvantFormat)
             throw Erreur{nom + ": its data chunk comes before its fmt chunk (not read)"};
-        for (const auto debut : chunks->suivants)
+        for (const auto debut : chunks->masques)
             flux->masquer(debut, CHUNK_IGNORE);
     }
     for (auto* format : formats)
