@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace essai
@@ -54,9 +55,12 @@ Dossier::Dossier()
     racine = juce::File(juce::String::fromUTF8(chemin != nullptr ? chemin : ""));
 }
 
+// By the bytes of the names: tests leave names that are not UTF-8 in it, which the framework's
+// directory listing overflows its buffer on.
 Dossier::~Dossier()
 {
-    racine.deleteRecursively();
+    std::error_code erreur;
+    std::filesystem::remove_all(racine.getFullPathName().toStdString(), erreur);
 }
 
 } // namespace essai
