@@ -3,8 +3,10 @@
 #include <juce_events/juce_events.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +14,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace essai
 {
@@ -65,24 +69,46 @@ int ecouter(int port, int tamponReception = 0)
 }
 
 // Seven consecutive loopback ports nobody listens on, away from the system's ephemeral range;
-// spread by process id so parallel test processes rarely pick the same block.
+// spread by process id. A port free when looked at may still be taken a moment later by a test
+// process that picked the same block (two suites running at once make that likely), and its
+// stand-in analyser would then drive this process's plug-ins: each block is therefore held
+// under a lock file for the life of the process that chose it.
+constexpr int PORT_ESSAI_MIN = 20000;
+constexpr int BLOCS = 1000;
+constexpr int PORTS_PAR_BLOC = 10;
+constexpr int PORTS_UTILISES = 7;
+
+bool reserver(int base)
+{
+    const auto verrou = std::filesystem::temp_directory_path() /
+                        ("velmora-essai-ports-" + std::to_string(base) + ".lock");
+    const int fd = ::open(verrou.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return true; // no lock to be had here: the port check alone decides
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return true; // held until the process ends; the descriptor stays open for that
+    ::close(fd);
+    return false;
+}
+
 int choisirBase()
 {
-    for (int essai = 0; essai < 1000; ++essai)
+    for (int essai = 0; essai < BLOCS; ++essai)
     {
-        const int base = 20000 + static_cast<int>((::getpid() + essai) % 1000) * 10;
+        const int base =
+            PORT_ESSAI_MIN + static_cast<int>((::getpid() + essai) % BLOCS) * PORTS_PAR_BLOC;
         bool libres = true;
-        for (int k = 0; k < 7 && libres; ++k)
+        for (int k = 0; k < PORTS_UTILISES && libres; ++k)
         {
             const int fd = ecouter(base + k);
             libres = fd >= 0;
             if (fd >= 0)
                 ::close(fd);
         }
-        if (libres)
+        if (libres && reserver(base))
             return base;
     }
-    return 20000;
+    return PORT_ESSAI_MIN;
 }
 
 // Runs before main(), hence before any processor reads the variable.
