@@ -36,6 +36,8 @@ VELMORA_CIBLES="${cibles[*]/#/fuzz_}" bash scripts/build.sh "$dossier" "${option
 # Sanitiser reports end the run at the first error, with a stack.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# The same suppressions as the sanitised suites: reports from libraries the framework calls.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$racine/tests/lsan.supp}"
 
 echo
 printf '%-16s %8s %12s  %s\n' target seconds executions result
