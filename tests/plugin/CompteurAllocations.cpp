@@ -1,18 +1,11 @@
 #include "CompteurAllocations.h"
+#include "SousSanitiseur.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
-// Sanitisers own malloc and friends; GCC says so with __SANITIZE_*__, clang with __has_feature.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VELMORA_SOUS_SANITISEUR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VELMORA_SOUS_SANITISEUR 1
-#endif
-#endif
-
+// Sanitisers own malloc and friends.
 #ifndef VELMORA_SOUS_SANITISEUR
 extern "C"
 {

@@ -1,6 +1,7 @@
 #include "EnfantConsole.h"
 #include "PairKestrova.h"
 #include "Processus.h"
+#include "SousSanitiseur.h"
 #include "network/LecteurTrames.h"
 #include "processor/VelmoraProcessor.h"
 
@@ -29,23 +30,21 @@ using essai::Conduite;
 using essai::EnfantConsole;
 using essai::LienKestrova;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VELMORA_SANITISE_MEMOIRE 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VELMORA_SANITISE_MEMOIRE 1
-#endif
-#endif
 // Each client may hold one frame of at most 1 MiB; a dozen hostile clients stay far below
 // this. The sanitisers keep freed memory in quarantine and shadow what is touched.
-#ifdef VELMORA_SANITISE_MEMOIRE
+#ifdef VELMORA_SOUS_SANITISEUR
 constexpr double CROISSANCE_MAX_MO = 512.0;
 #else
 constexpr double CROISSANCE_MAX_MO = 64.0;
 #endif
 // The instance reports every 300 ms while it hears sound; a console held by a client for
-// seconds would leave a gap that long.
+// seconds would leave a gap that long. Sanitised, on a busy machine, the test process's own
+// threads (the instance's reports, a hundred connections) were seen to lag by 1.8 s.
+#ifdef VELMORA_SOUS_SANITISEUR
+constexpr double ECART_NIVEAUX_MAX_MS = 4000.0;
+#else
 constexpr double ECART_NIVEAUX_MAX_MS = 1500.0;
+#endif
 
 void jouer(VelmoraProcessor& p)
 {
