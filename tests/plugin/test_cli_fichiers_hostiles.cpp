@@ -604,6 +604,15 @@ TEST(CliFichiersHostiles, RienNEstPerduTronqueNiEcrase)
     const auto apresLAudio = [&](const Octets& c) {
         return riff({chunkFormat(stereo24, false), chunk("data", entree.substr(44)), c});
     };
+    // An AIFF file ending in an INST chunk that claims 4 GB, FORM's length covering what is there.
+    Octets aiffInst = aiff + "INST";
+    ajouter(aiffInst, 0xfffffff0u, 4, true);
+    aiffInst += Octets(20, '\x01');
+    {
+        Octets taille;
+        ajouter(taille, aiffInst.size() - 8, 4, true);
+        aiffInst.replace(4, 4, taille);
+    }
     // `cat mono.ogg stereo.ogg`.
     const Octets oggEnchaine = parLeFramework(formatOgg, b, TRAMES, 1) + ogg;
 
@@ -927,6 +936,10 @@ TEST(CliFichiersHostiles, RienNEstPerduTronqueNiEcrase)
         Cas("LIST chunk running past the end", fichier("m.wav", apresLAudio(listeMenteuse)),
             {"render", "m.wav", "out.wav"}, 0, nullptr)
             .complete(),
+        Cas("AIFF INST chunk claiming 4 GB", fichier("m.aiff", aiffInst),
+            {"render", "m.aiff", "out.wav"}, 0, nullptr)
+            .complete()
+            .lance(memoireBornee()),
         // Only the first stream of a chained Ogg file, with its own channels.
         Cas("chained Ogg, mono then stereo", fichier("m.ogg", oggEnchaine),
             {"render", "m.ogg", "out.wav"}, 0, "the file chains several Ogg streams")

@@ -1,6 +1,7 @@
 #include "Entree.h"
 
 #include "Chemins.h"
+#include "ChunksAiff.h"
 #include "ChunksWav.h"
 #include "FluxFichier.h"
 #include "Options.h"
@@ -85,6 +86,8 @@ void Entree::ouvrir(std::unique_ptr<juce::InputStream> source,
         for (const auto debut : chunks->masques)
             flux->masquer(debut, CHUNK_IGNORE);
     }
+    for (const auto debut : chunksAiffAMasquer(*flux))
+        flux->masquer(debut, CHUNK_IGNORE);
     for (auto* format : formats)
     {
         lecteur.reset(format->createReaderFor(flux.get(), false));
