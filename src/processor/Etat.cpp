@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <vector>
 
 // Host state calls, normally on the message thread. The tree's own lock serialises them
@@ -34,6 +35,27 @@ void sansDoublons(juce::ValueTree element)
     }
     for (auto enfant : element)
         sansDoublons(enfant);
+}
+
+// Two children may name one parameter. The framework connects the parameter to the last of them
+// and takes its value from it, while a save writes the value in effect into the first: the
+// others came back as loaded, or rewritten, depending on what the instance had done before, so
+// two saves of one state could differ. Only the last is kept, the one in effect.
+void unEnfantParParametre(juce::ValueTree etat)
+{
+    std::set<juce::String> vus;
+    std::vector<juce::ValueTree> gardes;
+    for (int i = etat.getNumChildren(); --i >= 0;)
+    {
+        const auto enfant = etat.getChild(i);
+        if (!enfant.hasProperty(ID) || vus.insert(enfant[ID].toString()).second)
+            gardes.push_back(enfant);
+    }
+    if (gardes.size() == static_cast<size_t>(etat.getNumChildren()))
+        return;
+    etat.removeAllChildren(nullptr);
+    for (auto g = gardes.rbegin(); g != gardes.rend(); ++g)
+        etat.appendChild(*g, nullptr);
 }
 } // namespace
 
@@ -87,6 +109,7 @@ void VelmoraProcessor::setStateInformation(const void* data, int sizeInBytes)
     if (!etat.isValid())
         return;
     sansDoublons(etat);
+    unEnfantParParametre(etat);
 
     // A "nan" value would pass the range's clamp and leave the parameter at NaN; such a
     // child loads as a missing value does, at the parameter's default.

@@ -43,7 +43,8 @@ std::vector<juce::int64> chunksAiffAMasquer(juce::InputStream& flux)
                 const juce::int64 position = flux.getPosition();
                 if (!lire(flux, id) || !lire(flux, mot))
                     break;
-                const juce::int64 fin = flux.getPosition() + static_cast<juce::int64>(grosBout(mot));
+                const juce::int64 fin =
+                    flux.getPosition() + static_cast<juce::int64>(grosBout(mot));
                 if (est(id, "INST") && fin > total)
                     masques.push_back(position);
                 flux.setPosition(fin + (fin & 1)); // chunks start on even offsets
